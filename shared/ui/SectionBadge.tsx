@@ -1,8 +1,10 @@
 // Section marker: coloured dot and name, or a muted dash when there is none
 // (also when the article's section has been deleted).
 
+import type { Section } from "@/store";
+
 export interface SectionBadgeProps {
-  sektion?: { name: string; farbe: string } | null;
+  sektion?: Pick<Section, "name" | "farbe"> | null;
 }
 
 export function SectionBadge({ sektion }: SectionBadgeProps) {

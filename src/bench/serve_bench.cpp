@@ -111,7 +111,7 @@ void report(const char* label, std::size_t files, std::size_t bytes, Rate ours, 
 
 } // namespace
 
-int main(int argc, char** argv) {
+int runBenchmark(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
     const kistenbote::core::EmbeddedAssetTable& table = kistenbote::core::embeddedAssetTable();
     if (table.entries.empty()) {
@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     const TemporaryFolder folder;
     std::vector<File> files;
     std::size_t total = 0;
+    files.reserve(table.entries.size());
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const auto& entry = table.entries[i];
         File file{std::string{kistenbote::core::AppOrigin} + std::string{entry.key},
@@ -180,4 +181,13 @@ int main(int argc, char** argv) {
     report(("largest file " + largest.url).c_str(), 1, largest.size, measure(seconds, serveLargest),
            measure(seconds, brotliLargest), startup);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return runBenchmark(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kistenbote-serve-bench: %s\n", error.what());
+        return 1;
+    }
 }

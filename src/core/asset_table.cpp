@@ -6,19 +6,25 @@
 
 namespace kistenbote::core {
 
+KeyHash keyHash(std::uint64_t hashKey, std::string_view key) noexcept {
+    const Hash128 hash = sipHash13x128(key, 0, hashKey);
+    return KeyHash{static_cast<std::uint32_t>(hash.h1 >> 32U), static_cast<std::uint32_t>(hash.h1),
+                   static_cast<std::uint32_t>(hash.h2)};
+}
+
+std::size_t displacedSlot(const KeyHash& hash, Displacement pair, std::size_t slotCount) noexcept {
+    const auto mixed =
+        static_cast<std::uint32_t>(std::uint64_t{pair.d2} + std::uint64_t{hash.f1} * pair.d1 + hash.f2);
+    return static_cast<std::size_t>(mixed) % slotCount;
+}
+
 std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displacements, std::size_t slotCount,
                                            std::uint64_t hashKey, std::string_view key) noexcept {
     if (displacements.empty() || slotCount == 0) {
         return std::nullopt;
     }
-    const Hash128 hash = sipHash13x128(key, 0, hashKey);
-    const auto g = static_cast<std::uint32_t>(hash.h1 >> 32U);
-    const auto f1 = static_cast<std::uint32_t>(hash.h1);
-    const auto f2 = static_cast<std::uint32_t>(hash.h2);
-    const Displacement& pair = displacements[g % displacements.size()];
-    // (d2 + f1 * d1 + f2) modulo 2^32
-    const auto mixed = static_cast<std::uint32_t>(std::uint64_t{pair.d2} + std::uint64_t{f1} * pair.d1 + f2);
-    return static_cast<std::size_t>(mixed % slotCount);
+    const KeyHash hash = keyHash(hashKey, key);
+    return displacedSlot(hash, displacements[hash.g % displacements.size()], slotCount);
 }
 
 std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table,

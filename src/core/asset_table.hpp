@@ -44,6 +44,18 @@ struct EmbeddedAssetTable {
     DocumentHashTable documentHashes;
 };
 
+// The three numbers the perfect hash takes from a key's SipHash-1-3 (k0 = 0, k1 = hashKey).
+struct KeyHash {
+    std::uint32_t g;  // bits 32..63 of h1: picks the bucket
+    std::uint32_t f1; // bits 0..31 of h1
+    std::uint32_t f2; // bits 0..31 of h2
+};
+
+KeyHash keyHash(std::uint64_t hashKey, std::string_view key) noexcept;
+
+// (d2 + f1 × d1 + f2) modulo 2^32, then modulo the slot count (which must not be 0).
+std::size_t displacedSlot(const KeyHash& hash, Displacement pair, std::size_t slotCount) noexcept;
+
 // The slot the perfect hash gives `key` in a table of `slotCount` slots; none when
 // there are no buckets or no slots. Every key maps to some slot.
 std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displacements, std::size_t slotCount,

@@ -11,7 +11,9 @@ close case runs the product itself and closes its window like a window manager.
 import argparse
 import json
 import os
+import contextlib
 import secrets
+import shutil
 import socket
 import subprocess
 import sys
@@ -46,6 +48,21 @@ def wait_for(what, probe, timeout=30.0, interval=0.2):
     raise Failure(f"timed out waiting for {what} (last: {last!r})")
 
 
+@contextlib.contextmanager
+def scratch_folder():
+    """A temporary profile home. The web view's helper processes may still be
+    writing caches for a moment after the program ended, so removal retries."""
+    root = Path(tempfile.mkdtemp(prefix="kistenbote-e2e-"))
+    try:
+        yield root
+    finally:
+        for _ in range(50):
+            shutil.rmtree(root, ignore_errors=True)
+            if not root.exists():
+                break
+            time.sleep(0.1)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -54,8 +71,11 @@ def free_port():
 
 def profile_environment(root):
     env = dict(os.environ)
-    env.update(XDG_DATA_HOME=str(root / "data"), XDG_CACHE_HOME=str(root / "cache"),
+    env.update(HOME=str(root), XDG_DATA_HOME=str(root / "data"), XDG_CACHE_HOME=str(root / "cache"),
                XDG_CONFIG_HOME=str(root / "config"), NO_AT_BRIDGE="1")
+    # The user's download folder, as a desktop session names it.
+    (root / "config").mkdir(exist_ok=True)
+    (root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Heruntergeladen"\n')
     return env
 
 
@@ -112,6 +132,17 @@ class Session:
         wait_for("the start document", lambda: self.url() == START_URL and
                  self.script("return document.readyState") == "complete")
 
+    def click(self, css):
+        element = self.driver.call("POST", f"/session/{self.id}/element", {"using": "css selector", "value": css})
+        element_id = next(iter(element["value"].values()))
+        self.driver.call("POST", f"/session/{self.id}/element/{element_id}/click", {})
+
+    def handles(self):
+        return self.driver.call("GET", f"/session/{self.id}/window/handles")["value"]
+
+    def switch_to(self, handle):
+        self.driver.call("POST", f"/session/{self.id}/window", {"handle": handle})
+
     def close_window(self):
         self.driver.call("DELETE", f"/session/{self.id}/window")
 
@@ -144,9 +175,11 @@ open.onsuccess = () => {
 """
 
 
-def with_session(options, body, args=()):
-    with tempfile.TemporaryDirectory(prefix="kistenbote-e2e-") as root:
-        driver = WebDriver(options.webdriver, profile_environment(Path(root)))
+def with_session(options, body, args=(), root_out=None):
+    with scratch_folder() as root:
+        if root_out is not None:
+            root_out.append(root)
+        driver = WebDriver(options.webdriver, profile_environment(root))
         try:
             session = Session(driver, options.automation, args)
             try:
@@ -215,8 +248,8 @@ def case_not_found(options):
 
 def case_indexeddb_persists(options):
     token = secrets.token_hex(8)
-    with tempfile.TemporaryDirectory(prefix="kistenbote-e2e-") as root:
-        env = profile_environment(Path(root))
+    with scratch_folder() as root:
+        env = profile_environment(root)
         for round_ in ("write", "read"):
             driver = WebDriver(options.webdriver, env)
             try:
@@ -232,13 +265,13 @@ def case_indexeddb_persists(options):
             finally:
                 driver.close()
             if round_ == "write":
-                profile = Path(root) / "data" / IDENTIFIER
+                profile = root / "data" / IDENTIFIER
                 check((profile / "databases" / "indexeddb").is_dir(), f"no IndexedDB under {profile}")
 
 
 def case_close_exits_zero(options):
-    with tempfile.TemporaryDirectory(prefix="kistenbote-e2e-") as root:
-        program = subprocess.Popen([options.product], env=profile_environment(Path(root)),
+    with scratch_folder() as root:
+        program = subprocess.Popen([options.product], env=profile_environment(root),
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         try:
             described = subprocess.run([options.close_window, "describe", TITLE, "30"], capture_output=True, text=True)
@@ -253,6 +286,58 @@ def case_close_exits_zero(options):
             if program.poll() is None:
                 program.kill()
                 program.wait()
+
+
+ADD_BUTTON = """
+const [id, onclick] = arguments;
+const button = document.createElement('button');
+button.id = id;
+button.textContent = id;
+button.style = 'position:fixed;top:0;left:0;z-index:99999;width:200px;height:60px';
+button.onclick = new Function(onclick);
+document.body.appendChild(button);
+"""
+
+
+def case_popup_window(options):
+    """The print documents' way: a blank window of the same origin, written into."""
+    def body(session):
+        main = session.handles()
+        session.script(ADD_BUTTON, "e2e-popup",
+                       "window.__popup = window.open('', '', 'width=480,height=360');"
+                       "window.__popup.document.write('<!doctype html><title>Druck</title><p id=x>Bestellung</p>');"
+                       "window.__popup.document.close();")
+        session.click("#e2e-popup")
+        handles = wait_for("the popup window", lambda: [h for h in session.handles() if h not in main], timeout=15)
+        check(session.script("return window.__popup.origin") == "kistenwart://localhost", "popup has another origin")
+        session.switch_to(handles[0])
+        text, size = session.script("return [document.getElementById('x').textContent,"
+                                    " [window.innerWidth, window.innerHeight]]")
+        check(text == "Bestellung", f"popup document: {text!r}")
+        check(size == [480, 360], f"popup size {size}")
+        session.script("window.close()")
+        wait_for("the popup to close", lambda: session.handles() == main, timeout=15)
+    with_session(options, body)
+
+
+def case_download_never_overwrites(options):
+    roots = []
+
+    def body(session):
+        session.script(ADD_BUTTON, "e2e-download",
+                       "const a = document.createElement('a');"
+                       "a.href = URL.createObjectURL(new Blob(['Artikelnummer;Name\\r\\nA-1;Schraube'],"
+                       " {type: 'text/csv'}));"
+                       "a.download = 'bestand.csv'; document.body.appendChild(a); a.click(); a.remove();")
+        folder = roots[0] / "Heruntergeladen"
+        for expected in ("bestand.csv", "bestand (1).csv"):
+            session.click("#e2e-download")
+            wait_for(expected, lambda: (folder / expected).is_file() and (folder / expected).stat().st_size > 0,
+                     timeout=15)
+        check(sorted(p.name for p in folder.iterdir()) == ["bestand (1).csv", "bestand.csv"],
+              f"download folder holds {sorted(p.name for p in folder.iterdir())}")
+        check((folder / "bestand.csv").read_bytes() == b"Artikelnummer;Name\r\nA-1;Schraube", "download content")
+    with_session(options, body, root_out=roots)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

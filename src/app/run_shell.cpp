@@ -49,10 +49,16 @@ platform::RequestHandler appRequestHandler(const core::EmbeddedAssetTable& asset
 
 std::string startUrlFor(const AppConfiguration& configuration, const WindowSettings& window)
 {
-    if constexpr (ServesEmbeddedTable)
+    if constexpr (ServesEmbeddedTable) {
         return std::string(core::AppOrigin) + "/" + window.url;
-    else
-        return configuration.devUrl + window.url;
+    } else {
+        // The development server serves routes without ".html" (it answers
+        // "dashboard.html" with 404), so the route itself is loaded.
+        std::string_view route = window.url;
+        if (route.ends_with(".html"))
+            route.remove_suffix(5);
+        return configuration.devUrl + std::string(route);
+    }
 }
 
 // The shell's options before the application is built: identity, and the app

@@ -40,7 +40,7 @@ void askForMediaDevices(WebKitWebView* view, WebKitUserMediaPermissionRequest* r
                                              "Kistenbote möchte %s verwenden.", deviceText(request));
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Ablehnen", GTK_RESPONSE_REJECT, "_Erlauben", GTK_RESPONSE_ACCEPT,
                            nullptr);
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT); // Enter never grants
     gtk_window_set_title(GTK_WINDOW(dialog), "Kistenbote");
     g_signal_connect_data(dialog, "response", G_CALLBACK(onPromptAnswered), g_object_ref(request),
                           [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});

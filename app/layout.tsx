@@ -1,12 +1,34 @@
+// Root of every document: language, head, style sheet and the theme script
+// that must run before the body is painted.
+
+import type { Metadata, Viewport } from "next";
 import type { ReactNode } from "react";
+import { THEME_SCRIPT } from "@/shared/theme";
 import "./globals.css";
 
-export const metadata = { title: "Kistenbote – Lager & Inventur" };
+export const metadata: Metadata = {
+  title: "Kistenbote – Lager & Inventur",
+  description:
+    "Lagerverwaltung mit eigenen Sektionen, Artikelnummern, Buchungen, Inventur und KI-Assistent.",
+  manifest: "/manifest.webmanifest",
+  // The query only busts caches; the host ignores it.
+  icons: { icon: [{ url: "/icon.svg?v=1", type: "image/svg+xml", sizes: "any" }] },
+};
+
+export const viewport: Viewport = {
+  width: "device-width",
+  initialScale: 1,
+  themeColor: "#0a0e14",
+};
 
 export default function RootLayout({ children }: { children: ReactNode }) {
   return (
-    <html lang="de">
-      <body>{children}</body>
+    // The inline script adds data-theme before hydration.
+    <html lang="de" suppressHydrationWarning>
+      <body className="bg-bg0 text-ink antialiased">
+        <script dangerouslySetInnerHTML={{ __html: THEME_SCRIPT }} />
+        {children}
+      </body>
     </html>
   );
 }

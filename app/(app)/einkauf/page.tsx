@@ -1,0 +1,4 @@
+// Placeholder until the page is built: the frame with an empty main area.
+export default function EinkaufPage() {
+  return null;
+}

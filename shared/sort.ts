@@ -1,0 +1,15 @@
+// German ordering of texts for lists the user sorts: article numbers compare
+// digit runs as numbers ("R-9" before "R-10"), names compare digits as characters.
+
+const numericCollator = new Intl.Collator("de", { numeric: true });
+const plainCollator = new Intl.Collator("de");
+
+/** German collation with numeric comparison of digit runs. */
+export function compareGermanNumeric(a: string, b: string): number {
+  return numericCollator.compare(a, b);
+}
+
+/** German collation, digits compared as characters. */
+export function compareGerman(a: string, b: string): number {
+  return plainCollator.compare(a, b);
+}

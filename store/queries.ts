@@ -1,0 +1,63 @@
+// Named reads that several pages, files and the assistant share, with the
+// orders they rely on.
+
+import { getDb } from "./db";
+import type { Article, Movement, Section, StocktakeRecord } from "./records";
+
+// Locale-independent lower-casing of the whole text, no trimming.
+const fold = (s: string) => s.toLowerCase();
+
+/** First article whose number equals `nummer` exactly (lowest id), through the index. */
+export function findArticleByNumber(nummer: string): Promise<Article | undefined> {
+  return getDb().articles.where("artikelnummer").equals(nummer).first();
+}
+
+/** First article whose number equals `nummer` ignoring case (lowest id). */
+export async function findArticleByNumberIgnoringCase(nummer: string): Promise<Article | undefined> {
+  const wanted = fold(nummer);
+  return getDb()
+    .articles.filter((a) => fold(a.artikelnummer) === wanted)
+    .first();
+}
+
+/** All articles whose number equals `nummer` ignoring case, ascending id. */
+export function articlesByNumberIgnoringCase(nummer: string): Promise<Article[]> {
+  const wanted = fold(nummer);
+  return getDb()
+    .articles.filter((a) => fold(a.artikelnummer) === wanted)
+    .toArray();
+}
+
+/** First section whose name equals `name` ignoring case (lowest id). */
+export function findSectionByNameIgnoringCase(name: string): Promise<Section | undefined> {
+  const wanted = fold(name);
+  return getDb()
+    .sections.filter((s) => fold(s.name) === wanted)
+    .first();
+}
+
+/** Movements of one article, ascending id. */
+export function movementsOfArticle(articleId: number): Promise<Movement[]> {
+  return getDb().movements.where("articleId").equals(articleId).toArray();
+}
+
+/** Movements booked strictly after `moment`, ascending time. */
+export function movementsAfter(moment: Date): Promise<Movement[]> {
+  return getDb().movements.where("createdAt").above(moment).toArray();
+}
+
+/** Number of movements booked strictly after `moment`. */
+export function countMovementsAfter(moment: Date): Promise<number> {
+  return getDb().movements.where("createdAt").above(moment).count();
+}
+
+/** Movements newest first (equal times: higher id first), all or the first `limit`. */
+export function movementsNewestFirst(limit?: number): Promise<Movement[]> {
+  const newestFirst = getDb().movements.orderBy("createdAt").reverse();
+  return (limit === undefined ? newestFirst : newestFirst.limit(limit)).toArray();
+}
+
+/** Finished stocktakes newest first (equal times: higher id first). */
+export function stocktakesNewestFirst(): Promise<StocktakeRecord[]> {
+  return getDb().inventuren.orderBy("finishedAt").reverse().toArray();
+}

@@ -1,0 +1,41 @@
+// Reorder suggestions: critical articles and those whose stock covers at most
+// 21 days at the average withdrawals of the last 60 days.
+
+import { isCritical, round3 } from "./booking";
+import { getDb } from "./db";
+import type { ReorderSuggestion } from "./records";
+
+export const REORDER_WINDOW_MS = 60 * 24 * 60 * 60 * 1000;
+const WINDOW_DAYS = 60;
+const COVERAGE_LIMIT_DAYS = 21;
+const TARGET_DAYS = 30;
+const NO_COVERAGE_SORT_KEY = 9999;
+
+export async function computeReorderSuggestions(now: Date = new Date()): Promise<ReorderSuggestion[]> {
+  const db = getDb();
+  const windowStart = new Date(now.getTime() - REORDER_WINDOW_MS);
+  const [articles, movements] = await Promise.all([
+    db.articles.toArray(),
+    db.movements.where("createdAt").above(windowStart).toArray(),
+  ]);
+
+  const consumption = new Map<number, number>();
+  for (const m of movements) {
+    if (m.typ !== "entnahme") continue;
+    consumption.set(m.articleId, (consumption.get(m.articleId) ?? 0) + Math.abs(m.delta));
+  }
+
+  const list: ReorderSuggestion[] = [];
+  for (const artikel of articles) {
+    const rate = (consumption.get(artikel.id) ?? 0) / WINDOW_DAYS;
+    const reichweiteTage = rate > 0 ? Math.floor(artikel.menge / rate) : null;
+    const kritisch = isCritical(artikel);
+    if (!kritisch && (reichweiteTage === null || reichweiteTage > COVERAGE_LIMIT_DAYS)) continue;
+    const vorschlag = round3(Math.max(2 * (artikel.mindestbestand ?? 0) - artikel.menge, TARGET_DAYS * rate, 0));
+    list.push({ artikel, verbrauchProTag: round3(rate), reichweiteTage, vorschlag, kritisch });
+  }
+
+  const coverageKey = (s: ReorderSuggestion) => s.reichweiteTage ?? NO_COVERAGE_SORT_KEY;
+  // Array.prototype.sort is stable, so ties keep ascending id order.
+  return list.sort((a, b) => Number(b.kritisch) - Number(a.kritisch) || coverageKey(a) - coverageKey(b));
+}

@@ -4,29 +4,41 @@ import assert from 'node:assert/strict';
 import { test } from './lib/harness.mjs';
 import { eventually } from './lib/app.mjs';
 
-// Records, for every animation frame until shortly after load, the theme attribute
-// and the body's background, plus whether the body already holds visible content.
-// A frame callback runs right before that frame is painted.
+// Records the theme attribute, the bg0 token and the body's background at the
+// moment the parser has inserted the first visible content (a mutation callback
+// runs before any paint could show that content), and again on every animation
+// frame until shortly after load (a frame callback runs right before its paint).
 function traceFrames() {
   const frames = [];
   window.__kbFrames = frames;
+  const state = () => {
+    const body = document.body;
+    const root = document.documentElement;
+    return {
+      theme: root?.getAttribute('data-theme') ?? null,
+      token: root ? getComputedStyle(root).getPropertyValue('--color-bg0').trim() : null,
+      bg: body ? getComputedStyle(body).backgroundColor : null,
+      content: !!body && [...body.children].some((el) => !['SCRIPT', 'NOSCRIPT', 'STYLE', 'LINK'].includes(el.tagName) && !el.hidden),
+    };
+  };
+  const observer = new MutationObserver(() => {
+    const s = state();
+    if (!s.content) return;
+    frames.push({ ...s, at: 'first content' });
+    observer.disconnect();
+  });
+  observer.observe(document, { childList: true, subtree: true });
   let loaded = 0;
   addEventListener('load', () => (loaded = performance.now()));
   const snap = () => {
-    const body = document.body;
-    const content = !!body && [...body.children].some((el) => el.tagName !== 'SCRIPT' && el.tagName !== 'NOSCRIPT');
-    frames.push({
-      theme: document.documentElement?.getAttribute('data-theme') ?? null,
-      bg: body ? getComputedStyle(body).backgroundColor : null,
-      content,
-    });
+    frames.push({ ...state(), at: 'frame' });
     if (!loaded || performance.now() - loaded < 300) requestAnimationFrame(snap);
   };
   requestAnimationFrame(snap);
 }
 
-const LIGHT_BG = 'rgb(244, 245, 247)';
-const DARK_BG = 'rgb(10, 14, 20)';
+const LIGHT = { token: '#f4f5f7', bg: 'rgb(244, 245, 247)' };
+const DARK = { token: '#0a0e14', bg: 'rgb(10, 14, 20)' };
 
 test('stored theme "light" paints light from the first frame of every document; anything else stays dark', async ({ page, context, url }) => {
   await context.addInitScript(traceFrames);
@@ -44,14 +56,18 @@ test('stored theme "light" paints light from the first frame of every document; 
       await page.goto(url(doc), { waitUntil: 'load' });
       const frames = await eventually(async () => {
         const f = await page.evaluate(() => window.__kbFrames);
-        assert.ok(f.some((x) => x.content), 'a frame with content was painted');
+        assert.ok(f.some((x) => x.at === 'first content'), 'content was parsed');
+        assert.ok(f.some((x) => x.at === 'frame' && x.content), 'a frame with content was painted');
         return f;
       });
       const painted = frames.filter((f) => f.content);
       const what = `${doc} with stored ${JSON.stringify(value)}`;
+      const colours = theme === 'light' ? LIGHT : DARK;
       for (const f of painted) {
-        assert.equal(f.theme === 'light' ? 'light' : 'dark', theme, `${what}: data-theme on a painted frame`);
-        assert.equal(f.bg, theme === 'light' ? LIGHT_BG : DARK_BG, `${what}: page background on a painted frame`);
+        assert.equal(f.theme === 'light' ? 'light' : 'dark', theme, `${what}: data-theme at ${f.at}`);
+        assert.equal(f.token.toLowerCase(), colours.token, `${what}: --color-bg0 at ${f.at}`);
+        // The framework's not-found text brings its own body colours.
+        if (doc !== '/nix') assert.equal(f.bg, colours.bg, `${what}: page background at ${f.at}`);
       }
       if (doc === '/dashboard') {
         const title = theme === 'light' ? 'Zum dunklen Modus wechseln' : 'Zum hellen Modus wechseln';

@@ -105,6 +105,7 @@ async function main() {
       let env;
       try {
         env = await launchFreshContext();
+        env.context.setDefaultTimeout(10000);
         attachDiagnostics(env.context, log);
         const page = env.context.pages()[0] ?? (await env.context.newPage());
         const url = (p) => server.base + p;

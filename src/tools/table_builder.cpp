@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <system_error>
@@ -106,6 +107,13 @@ std::optional<PerfectHash> tryHashKey(std::span<const std::string> keys, std::ui
     return result;
 }
 
+constexpr std::uint32_t WindowBits = 22;
+
+struct EncoderDeleter {
+    void operator()(BrotliEncoderState* state) const noexcept { BrotliEncoderDestroyInstance(state); }
+};
+using Encoder = std::unique_ptr<BrotliEncoderState, EncoderDeleter>;
+
 struct BytesLess {
     bool operator()(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const noexcept {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
@@ -161,13 +169,31 @@ Result<PerfectHash> buildPerfectHash(std::span<const std::string> keys) {
 }
 
 Result<std::vector<std::uint8_t>> brotliCompress(std::span<const std::uint8_t> bytes) {
-    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16U);
-    std::size_t size = out.size();
-    if (BrotliEncoderCompress(BROTLI_MAX_QUALITY, 22, BROTLI_MODE_GENERIC, bytes.size(), bytes.data(), &size,
-                              out.data()) == BROTLI_FALSE) {
-        return Error{"brotli compression failed"};
+    // The streaming encoder always writes the 22-bit window into the stream
+    // header; the one-shot call writes a 16-bit one for an empty file.
+    const Encoder encoder{BrotliEncoderCreateInstance(nullptr, nullptr, nullptr)};
+    if (!encoder || BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY) == BROTLI_FALSE ||
+        BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, WindowBits) == BROTLI_FALSE) {
+        return Error{"cannot set up the brotli encoder"};
     }
-    out.resize(size);
+    std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 64U);
+    const std::uint8_t* nextIn = bytes.data();
+    std::size_t availableIn = bytes.size();
+    std::uint8_t* nextOut = out.data();
+    std::size_t availableOut = out.size();
+    while (BrotliEncoderIsFinished(encoder.get()) == BROTLI_FALSE) {
+        if (availableOut == 0) {
+            const std::size_t used = out.size();
+            out.resize(out.size() * 2U);
+            nextOut = out.data() + used;
+            availableOut = out.size() - used;
+        }
+        if (BrotliEncoderCompressStream(encoder.get(), BROTLI_OPERATION_FINISH, &availableIn, &nextIn, &availableOut,
+                                        &nextOut, nullptr) == BROTLI_FALSE) {
+            return Error{"brotli compression failed"};
+        }
+    }
+    out.resize(out.size() - availableOut);
     return out;
 }
 

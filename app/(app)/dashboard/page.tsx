@@ -1,3 +1,5 @@
-export default function DashboardPage() {
-  return <main className="p-6">Kistenbote – Lager &amp; Inventur</main>;
+import { DashboardPage } from "./DashboardPage";
+
+export default function Page() {
+  return <DashboardPage />;
 }

@@ -1,0 +1,381 @@
+"use client";
+// The article list with search, section chips, critical filter and sort order,
+// and the place where stock is booked by hand. Everything shown comes from two
+// live queries; the page never patches its list after a write.
+
+import { useLiveQuery } from "dexie-react-hooks";
+import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lucide-react";
+import { useSearchParams } from "next/navigation";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type Dispatch,
+  type ReactNode,
+  type RefObject,
+  type SetStateAction,
+} from "react";
+import { formatNumber } from "@/shared/format";
+import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
+import { SectionBadge } from "@/shared/ui/SectionBadge";
+import { getDb, isCritical, type Article, type Section } from "@/store";
+import { ArticleDetail } from "./ArticleDetail";
+import { ArticleForm } from "./ArticleForm";
+import {
+  enterTarget,
+  filterArticles,
+  parseArticlesQuery,
+  SORT_OPTIONS,
+  sortArticles,
+  warmSearchFields,
+  type SortKey,
+} from "./articleFilters";
+import { BookingDialog } from "./BookingDialog";
+import type { Richtung } from "./bookingLogic";
+import { rowWindow } from "./rowWindow";
+import { sameArticle } from "./sameArticle";
+
+type OpenDialog =
+  | null
+  | { kind: "neu" }
+  | { kind: "bearbeiten"; artikel: Article }
+  | { kind: "buchen"; artikel: Article; richtung: Richtung }
+  | { kind: "detail"; artikel: Article };
+
+const TIPP =
+  " Artikeln · Tipp: USB-Scanner ins Suchfeld scannen oder Artikelnummer + Enter – öffnet direkt die Entnahme-Buchung";
+
+function deleteArticle(artikel: Article) {
+  if (!window.confirm(`Artikel "${artikel.name}" (${artikel.artikelnummer}) wirklich löschen?`)) return;
+  // A failed deletion shows nothing; the list simply stays as it is.
+  getDb()
+    .articles.delete(artikel.id)
+    .catch(() => undefined);
+}
+
+export function ArticlesPage() {
+  const params = useSearchParams();
+  // The address is read once, when the page opens; filters are never written back.
+  const [initial] = useState(() => parseArticlesQuery(params));
+  const [suche, setSuche] = useState(initial.suche);
+  const [sectionId, setSectionId] = useState<number | null>(initial.sectionId);
+  const [nurKritische, setNurKritische] = useState(initial.nurKritische);
+  const [sortKey, setSortKey] = useState<SortKey>("nummer");
+  const [dialog, setDialog] = useState<OpenDialog>(null);
+
+  const sections = useLiveQuery(() => getDb().sections.toArray());
+  const articles = useLiveQuery(() => getDb().articles.toArray());
+
+  const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
+  // Sorting all articles once and filtering the sorted list gives the same order
+  // as filtering first (the sort is stable), and keeps keystrokes cheap.
+  const sorted = useMemo(() => (articles ? sortArticles(articles, sortKey) : []), [articles, sortKey]);
+  // Filtering 10,000 cached search fields takes a few milliseconds and only the
+  // rows near the viewport are rendered, so the list follows each keystroke at once.
+  const listed = useMemo(
+    () => filterArticles(sorted, { sectionId, nurKritische, suche }),
+    [sorted, sectionId, nurKritische, suche],
+  );
+
+  useEffect(() => {
+    if (!articles) return;
+    const timer = setTimeout(() => warmSearchFields(articles), 0);
+    return () => clearTimeout(timer);
+  }, [articles]);
+
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const view = useViewport(bodyRef, sections !== undefined && articles !== undefined);
+
+  if (!sections || !articles) return null;
+
+  const range = rowWindow(listed.length, view.offset, view.viewport, view.rowHeight);
+
+  const close = (d: OpenDialog) => () => setDialog((cur) => (cur === d ? null : cur));
+  // The list's current record, for a dialog opened from another dialog.
+  const current = (a: Article) => articles.find((x) => x.id === a.id) ?? a;
+
+  function onEnter() {
+    const target = enterTarget(articles ?? [], listed, suche);
+    if (target) setDialog({ kind: "buchen", artikel: target, richtung: "entnahme" });
+  }
+
+  const alleOn = sectionId === null && !nurKritische;
+
+  return (
+    <div className="space-y-4">
+      <div className="flex items-center justify-between gap-3">
+        <h1 className="text-2xl font-bold">Artikel</h1>
+        <button type="button" className="btn btn-acc" onClick={() => setDialog({ kind: "neu" })}>
+          <Plus size={16} /> Neuer Artikel
+        </button>
+      </div>
+
+      <div className="flex flex-wrap items-center gap-2">
+        <div className="relative w-full max-w-sm">
+          <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
+          <input
+            className="input pl-9"
+            type="text"
+            placeholder="Suchen oder Barcode scannen, Enter bucht …"
+            autoFocus
+            value={suche}
+            onChange={(e) => setSuche(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key !== "Enter") return;
+              e.preventDefault();
+              onEnter();
+            }}
+          />
+        </div>
+        {/* The camera dialog is wired in with the scanner; until then the button does nothing. */}
+        <button type="button" className="btn" title="Barcode mit der Kamera scannen">
+          <ScanLine size={15} /> Scannen
+        </button>
+        <button
+          type="button"
+          className={`chip ${alleOn ? "chip-on" : ""}`}
+          aria-pressed={alleOn}
+          onClick={() => {
+            setSectionId(null);
+            setNurKritische(false);
+          }}
+        >
+          Alle
+        </button>
+        {sections.map((s) => (
+          <button
+            key={s.id}
+            type="button"
+            className={`chip ${sectionId === s.id ? "chip-on" : ""}`}
+            aria-pressed={sectionId === s.id}
+            onClick={() => setSectionId((cur) => (cur === s.id ? null : s.id))}
+          >
+            <span className="h-2 w-2 rounded-full" style={{ backgroundColor: s.farbe }} />
+            {s.name}
+          </button>
+        ))}
+        <button
+          type="button"
+          className={`chip ${nurKritische ? "chip-on" : ""}`}
+          aria-pressed={nurKritische}
+          onClick={() => setNurKritische((on) => !on)}
+        >
+          <TriangleAlert size={13} /> Nur kritische
+        </button>
+        <select
+          className="input w-auto"
+          title="Sortierung"
+          aria-label="Sortierung"
+          value={sortKey}
+          onChange={(e) => setSortKey(e.target.value as SortKey)}
+        >
+          {SORT_OPTIONS.map((o) => (
+            <option key={o.key} value={o.key}>
+              {o.text}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      <div className="card overflow-x-auto">
+        <table className="w-full min-w-[720px]">
+          <thead>
+            <tr>
+              <th className="th">Artikelnr.</th>
+              <th className="th">Artikel</th>
+              <th className="th">Sektion</th>
+              <th className="th hidden lg:table-cell">Lagerort</th>
+              <th className="th text-right">Bestand</th>
+              <th className="th text-right">Aktionen</th>
+            </tr>
+          </thead>
+          <tbody ref={bodyRef}>
+            {range.first > 0 && <Spacer height={range.first * view.rowHeight} />}
+            {listed.length === 0 ? (
+              <tr>
+                <td colSpan={6} className="td text-center text-mut">
+                  {articles.length === 0 ? "Noch keine Artikel – leg den ersten an!" : "Keine Treffer für diese Suche/Filter."}
+                </td>
+              </tr>
+            ) : (
+              listed
+                .slice(range.first, range.last)
+                .map((a) => <ArticleRow key={a.id} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
+            )}
+            {range.last < listed.length && <Spacer height={(listed.length - range.last) * view.rowHeight} />}
+          </tbody>
+        </table>
+      </div>
+
+      <p className="text-xs text-mut">{`${listed.length} von ${articles.length}${TIPP}`}</p>
+
+      {dialog?.kind === "neu" && <ArticleForm sections={sections} onClose={close(dialog)} />}
+      {dialog?.kind === "bearbeiten" && (
+        <ArticleForm key={dialog.artikel.id} artikel={dialog.artikel} sections={sections} onClose={close(dialog)} />
+      )}
+      {dialog?.kind === "buchen" && (
+        <BookingDialog
+          key={dialog.artikel.id}
+          artikel={dialog.artikel}
+          startRichtung={dialog.richtung}
+          onClose={close(dialog)}
+        />
+      )}
+      {dialog?.kind === "detail" && (
+        <ArticleDetail
+          key={dialog.artikel.id}
+          artikel={dialog.artikel}
+          sektion={sectionById.get(dialog.artikel.sectionId) ?? null}
+          onBuchen={(richtung) => setDialog({ kind: "buchen", artikel: current(dialog.artikel), richtung })}
+          onBearbeiten={() => setDialog({ kind: "bearbeiten", artikel: current(dialog.artikel) })}
+          onClose={close(dialog)}
+        />
+      )}
+    </div>
+  );
+}
+
+interface Viewport {
+  /** How far the viewport's top lies below the table body's top. */
+  offset: number;
+  viewport: number;
+  rowHeight: number;
+}
+
+// Follows scrolling and resizing; updates only when the view moved by a few
+// rows, so scrolling re-renders the page rarely.
+function useViewport(bodyRef: RefObject<HTMLTableSectionElement | null>, shown: boolean): Viewport {
+  const [view, setView] = useState<Viewport>({ offset: 0, viewport: 1000, rowHeight: 57 });
+  const measure = useCallback(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const row = body.querySelector<HTMLElement>("tr[data-row]");
+    const measured = row?.getBoundingClientRect().height ?? 0;
+    const offset = -body.getBoundingClientRect().top;
+    const viewport = window.innerHeight;
+    setView((v) => {
+      const rowHeight = measured > 0 ? measured : v.rowHeight;
+      const same =
+        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
+      return same ? v : { offset, viewport, rowHeight };
+    });
+  }, [bodyRef]);
+
+  useEffect(() => {
+    let frame = 0;
+    const schedule = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measure();
+        });
+      }
+    };
+    window.addEventListener("scroll", schedule, { passive: true });
+    window.addEventListener("resize", schedule);
+    return () => {
+      window.removeEventListener("scroll", schedule);
+      window.removeEventListener("resize", schedule);
+      cancelAnimationFrame(frame);
+    };
+  }, [measure]);
+
+  // The body appears once the queries have delivered. A change of the list does
+  // not move its top; a list that gets shorter than the scroll position makes
+  // the browser scroll, which is measured like any other scroll.
+  useLayoutEffect(() => {
+    if (shown) measure();
+  }, [measure, shown]);
+  return view;
+}
+
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={6} className="p-0" />
+    </tr>
+  );
+}
+
+interface RowProps {
+  artikel: Article;
+  sektion: Section | undefined;
+  open: Dispatch<SetStateAction<OpenDialog>>;
+}
+
+// Rows re-render only when their record really changed: a live query hands out
+// fresh objects for all 10,000 articles after every write.
+const ArticleRow = memo(
+  function ArticleRow({ artikel: a, sektion, open }: RowProps) {
+    const kritisch = isCritical(a);
+    const detail = () => open({ kind: "detail", artikel: a });
+    return (
+      <tr data-row className="group hover:bg-bg2/50">
+        <td className="td cursor-pointer font-mono text-xs text-mut" title="Details & Historie anzeigen" onClick={detail}>
+          {a.artikelnummer}
+        </td>
+        <td className="td cursor-pointer" title="Details & Historie anzeigen" onClick={detail}>
+          <div className="flex items-center gap-3">
+            <ArticleThumbnail blob={a.bild} name={a.name} />
+            <div className="min-w-0 max-w-xs">
+              <div className="truncate font-medium group-hover:text-acc">{a.name}</div>
+              {a.notiz && <div className="truncate text-xs text-mut">{a.notiz}</div>}
+            </div>
+          </div>
+        </td>
+        <td className="td whitespace-nowrap">
+          <SectionBadge sektion={sektion} />
+        </td>
+        <td className="td hidden text-mut lg:table-cell">
+          <div className="max-w-[14rem] truncate">{a.lagerort || "–"}</div>
+        </td>
+        <td
+          className={`td text-right font-semibold whitespace-nowrap tabular-nums ${kritisch ? "text-warn" : ""}`}
+          title={a.mindestbestand != null ? `Mindestbestand: ${formatNumber(a.mindestbestand)} ${a.einheit}` : undefined}
+        >
+          {kritisch && <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />}
+          {`${formatNumber(a.menge)} ${a.einheit}`}
+        </td>
+        <td className="td text-right">
+          <div className="inline-flex gap-1">
+            <IconButton label="Entnahme buchen" hover="hover:text-bad" onClick={() => open({ kind: "buchen", artikel: a, richtung: "entnahme" })}>
+              <Minus size={14} />
+            </IconButton>
+            <IconButton label="Zugang buchen" hover="hover:text-ok" onClick={() => open({ kind: "buchen", artikel: a, richtung: "zugang" })}>
+              <Plus size={14} />
+            </IconButton>
+            <IconButton label="Bearbeiten" onClick={() => open({ kind: "bearbeiten", artikel: a })}>
+              <Pencil size={14} />
+            </IconButton>
+            <IconButton label="Löschen" hover="hover:text-bad" onClick={() => deleteArticle(a)}>
+              <Trash2 size={14} />
+            </IconButton>
+          </div>
+        </td>
+      </tr>
+    );
+  },
+  (prev, next) => prev.open === next.open && prev.sektion === next.sektion && sameArticle(prev.artikel, next.artikel),
+);
+
+function IconButton({
+  label,
+  hover = "",
+  onClick,
+  children,
+}: {
+  label: string;
+  hover?: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" className={`btn-icon ${hover}`} title={label} aria-label={label} onClick={onClick}>
+      {children}
+    </button>
+  );
+}

@@ -1,0 +1,211 @@
+"use client";
+// The start page: four key figures, critical stock, latest movements, the
+// sections as links and a quick search; a welcome card on an empty database.
+
+import { useLiveQuery } from "dexie-react-hooks";
+import { ArrowDownRight, ArrowUpRight, ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
+import Link from "next/link";
+import { useRouter } from "next/navigation";
+import { useState } from "react";
+import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
+import { formatDelta, isIncoming } from "@/shared/movementDelta";
+import { printReorderList } from "@/shared/print/reorderList";
+import { StatCard } from "@/shared/ui/StatCard";
+import { countMovementsAfter, getDb, movementsNewestFirst, seedDemoData } from "@/store";
+import {
+  articleCountBySection,
+  criticalArticles,
+  criticalDetail,
+  formatFullDate,
+  quickSearchHref,
+  sectionNameMap,
+  startOfDay,
+  totalStockValue,
+} from "./dashboardFigures";
+
+const LATEST_COUNT = 8;
+const CRITICAL_SHOWN = 6;
+
+export function DashboardPage() {
+  const router = useRouter();
+  const [suche, setSuche] = useState("");
+  const sections = useLiveQuery(() => getDb().sections.toArray());
+  const articles = useLiveQuery(() => getDb().articles.toArray());
+  // Index-limited journal reads: never the whole movements table.
+  const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
+  const today = useLiveQuery(() => countMovementsAfter(startOfDay(new Date())));
+
+  if (!sections || !articles || !latest) return null;
+  if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;
+
+  const critical = criticalArticles(articles);
+  const counts = articleCountBySection(articles);
+
+  return (
+    <div className="space-y-6">
+      <div className="flex flex-wrap items-start justify-between gap-4">
+        <div>
+          <h1 className="text-2xl font-bold">Dashboard</h1>
+          <p className="mt-1 text-sm text-mut">{formatFullDate(new Date())}</p>
+        </div>
+        <form
+          role="search"
+          className="relative w-full max-w-xs"
+          onSubmit={(e) => {
+            e.preventDefault();
+            router.push(quickSearchHref(suche));
+          }}
+        >
+          <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
+          <input
+            className="input pl-9"
+            placeholder="Artikel schnell suchen …"
+            value={suche}
+            onChange={(e) => setSuche(e.target.value)}
+          />
+        </form>
+      </div>
+
+      <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
+        <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
+        <StatCard label="Lagerwert" wert={formatMoney(totalStockValue(articles))} sub="Menge × EK-Preis" />
+        <StatCard
+          label="Unter Mindestbestand"
+          wert={String(critical.length)}
+          tone={critical.length > 0 ? "warn" : "ok"}
+          sub={critical.length > 0 ? "Nachschub prüfen" : "Alles im grünen Bereich"}
+        />
+        <StatCard label="Bewegungen heute" wert={String(today ?? 0)} sub="Zu- & Abgänge" />
+      </div>
+
+      <div className="grid gap-4 lg:grid-cols-2">
+        <section className="card p-5">
+          <div className="mb-3 flex items-center justify-between gap-2">
+            <h2 className="flex items-center gap-2 font-semibold">
+              <TriangleAlert size={15} className="text-warn" />
+              Kritischer Bestand
+            </h2>
+            <div className="flex items-center gap-2">
+              {critical.length > 0 && (
+                <button
+                  type="button"
+                  className="btn-icon"
+                  title="Bestellliste drucken"
+                  aria-label="Bestellliste drucken"
+                  onClick={() => printReorderList(critical, sectionNameMap(sections))}
+                >
+                  <Printer size={13} />
+                </button>
+              )}
+              <Link href="/artikel?kritisch=1" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+                Alle
+                <ChevronRight size={13} />
+              </Link>
+            </div>
+          </div>
+          {critical.length === 0 ? (
+            <p className="py-6 text-center text-sm text-mut">Kein Artikel unter Mindestbestand. 👍</p>
+          ) : (
+            <ul className="divide-y divide-line/60">
+              {critical.slice(0, CRITICAL_SHOWN).map((a) => (
+                <li key={a.id} className="flex items-center justify-between gap-3 py-2">
+                  <div className="min-w-0">
+                    <div className="truncate text-sm font-medium">{a.name}</div>
+                    <div className="truncate text-xs text-mut">{criticalDetail(a)}</div>
+                  </div>
+                  <div className="shrink-0 text-sm font-semibold text-warn tabular-nums">
+                    {`${formatNumber(a.menge)} / min. ${formatNumber(a.mindestbestand ?? 0)} ${a.einheit}`}
+                  </div>
+                </li>
+              ))}
+            </ul>
+          )}
+        </section>
+
+        <section className="card p-5">
+          <div className="mb-3 flex items-center justify-between gap-2">
+            <h2 className="font-semibold">Letzte Bewegungen</h2>
+            <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+              Alle
+              <ChevronRight size={13} />
+            </Link>
+          </div>
+          {latest.length === 0 ? (
+            <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
+          ) : (
+            <ul className="divide-y divide-line/60">
+              {latest.map((m) => {
+                const up = isIncoming(m.delta);
+                const tone = up ? "text-ok" : "text-bad";
+                return (
+                  <li key={m.id} className="flex items-center gap-3 py-2">
+                    {up ? (
+                      <ArrowUpRight size={16} className={`shrink-0 ${tone}`} />
+                    ) : (
+                      <ArrowDownRight size={16} className={`shrink-0 ${tone}`} />
+                    )}
+                    <div className="min-w-0 flex-1">
+                      <div className="truncate text-sm">{m.label}</div>
+                      <div className="text-xs text-mut">{formatDateTime(m.createdAt)}</div>
+                    </div>
+                    <div className={`shrink-0 text-sm font-semibold tabular-nums ${tone}`}>
+                      {formatDelta(m.delta, m.einheit)}
+                    </div>
+                  </li>
+                );
+              })}
+            </ul>
+          )}
+        </section>
+      </div>
+
+      <section className="card p-5">
+        <h2 className="mb-3 font-semibold">Sektionen</h2>
+        {sections.length === 0 ? (
+          <p className="text-sm text-mut">Noch keine Sektionen angelegt.</p>
+        ) : (
+          <div className="flex flex-wrap gap-2">
+            {sections.map((s) => (
+              <Link key={s.id} href={`/artikel?s=${s.id}`} className="chip">
+                <span className="h-2 w-2 rounded-full" style={{ backgroundColor: s.farbe }} />
+                {s.name}
+                <span className="text-mut">({counts.get(s.id) ?? 0})</span>
+              </Link>
+            ))}
+          </div>
+        )}
+      </section>
+    </div>
+  );
+}
+
+function WelcomeCard() {
+  return (
+    <div className="flex min-h-[70vh] items-center justify-center">
+      <div className="card w-full max-w-xl p-8 text-center">
+        <div className="mx-auto mb-4 flex h-14 w-14 items-center justify-center rounded-2xl bg-acc/10 text-acc">
+          <Package size={28} />
+        </div>
+        <h1 className="text-xl font-bold">Willkommen bei Kistenbote!</h1>
+        <p className="mt-2 text-sm text-mut">
+          Lege deine ersten Sektionen und Artikel an – oder starte mit Beispieldaten, um alles in Ruhe auszuprobieren.
+        </p>
+        <div className="mt-6 flex flex-wrap justify-center gap-3">
+          <button
+            type="button"
+            className="btn btn-acc"
+            onClick={() => {
+              // No progress display: the live queries show the data as the seed stores it.
+              seedDemoData().catch(() => undefined);
+            }}
+          >
+            Beispieldaten laden
+          </button>
+          <Link href="/artikel" className="btn">
+            Eigene Artikel anlegen
+          </Link>
+        </div>
+      </div>
+    </div>
+  );
+}

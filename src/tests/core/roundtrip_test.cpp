@@ -1,0 +1,69 @@
+// The table made from the real web export gives back every file byte for byte,
+// with the right script hashes and 22-bit brotli windows.
+#include "core/asset_table.hpp"
+#include "core/embedded_assets.hpp"
+#include "core/serve.hpp"
+#include "core/origin.hpp"
+#include "table_test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace kistenbote::core {
+namespace {
+
+// The first bits of a brotli stream give the window: 1, then 5 in three bits, is 22.
+int windowBits(std::span<const std::uint8_t> stream) {
+    if (stream.empty()) {
+        return -1;
+    }
+    const unsigned first = stream[0];
+    if ((first & 1U) == 0) {
+        return 16;
+    }
+    const unsigned n = (first >> 1U) & 7U;
+    return n != 0 ? static_cast<int>(17 + n) : -1; // 8..15 and large windows are not used
+}
+
+TEST(EmbeddedExport, EveryFileComesBackByteIdentical) {
+    const auto files = tools::readFolder(KISTENBOTE_EXPORT_DIR);
+    ASSERT_TRUE(files.ok());
+    ASSERT_FALSE(files.value().empty());
+    const EmbeddedAssetTable& table = embeddedAssetTable();
+    EXPECT_EQ(table.entries.size(), files.value().size()) << "the table holds keys that are not files, or misses some";
+
+    std::vector<std::string> scriptHashes;
+    for (const tools::SourceFile& file : files.value()) {
+        const auto stored = lookupAsset(table, file.key);
+        ASSERT_TRUE(stored) << file.key;
+        EXPECT_EQ(windowBits(*stored), 22) << file.key;
+        const auto loaded = loadAsset(table, file.key);
+        ASSERT_TRUE(loaded) << file.key;
+        EXPECT_TRUE(*loaded == file.bytes) << file.key << " differs from the file on disk";
+        if (file.key.ends_with(".js")) {
+            scriptHashes.push_back(tools::scriptHash(file.bytes));
+        }
+    }
+    EXPECT_TRUE(std::equal(table.scriptHashes.begin(), table.scriptHashes.end(), scriptHashes.begin(),
+                           scriptHashes.end()));
+}
+
+TEST(EmbeddedExport, ServesTheStartDocumentAndTheNotFoundDocument) {
+    const EmbeddedAssetTable& table = embeddedAssetTable();
+    const std::string origin{AppOrigin};
+    const HttpResponse start = serveAppRequest(table, {"GET", origin + "/dashboard.html"});
+    EXPECT_EQ(start.status, 200);
+    EXPECT_EQ(start.headers.at(1).value, "text/html");
+    const HttpResponse payload = serveAppRequest(table, {"GET", origin + "/dashboard.txt?_rsc=abcdefghijklmnop"});
+    EXPECT_EQ(payload.status, 200);
+    EXPECT_EQ(payload.headers.at(1).value, "text/plain");
+    const HttpResponse missing = serveAppRequest(table, {"POST", origin + "/api/ai"});
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, loadAsset(table, "/404.html"));
+}
+
+} // namespace
+} // namespace kistenbote::core

@@ -19,9 +19,36 @@ export async function eventually(check, { timeout = 10000, interval = 100 } = {}
   }
 }
 
-// Date.now / new Date in every page of the context return this instant; timers keep running.
+// Runs in the page: `new Date()` and `Date.now()` give the fixed instant; every
+// other use of Date is the browser's own. The constructor stays the object that
+// dates report as theirs (Date.prototype.constructor === Date), which the
+// database library relies on to recognise dates; a fake Date class breaks that.
+function installFixedClock(ms) {
+  if (window.__kbClock) {
+    window.__kbClock.now = ms;
+    return;
+  }
+  const NativeDate = Date;
+  const clock = { now: ms };
+  window.__kbClock = clock;
+  const FixedDate = new Proxy(NativeDate, {
+    construct(target, args, newTarget) {
+      return Reflect.construct(target, args.length ? args : [clock.now], newTarget === FixedDate ? target : newTarget);
+    },
+    apply(target) {
+      return new target(clock.now).toString();
+    },
+  });
+  NativeDate.now = () => clock.now;
+  Object.defineProperty(NativeDate.prototype, 'constructor', { value: FixedDate, writable: true, configurable: true });
+  window.Date = FixedDate;
+}
+
+// Fixes "now" for every document of the context from here on, the open ones included.
 export async function fixClock(context, isoWithOffset) {
-  await context.clock.setFixedTime(new Date(isoWithOffset));
+  const ms = new Date(isoWithOffset).getTime();
+  await context.addInitScript(installFixedClock, ms);
+  for (const page of context.pages()) await page.evaluate(installFixedClock, ms).catch(() => {});
 }
 
 // Waits until the app itself has created its database (Dexie schema version 3

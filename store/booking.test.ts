@@ -1,0 +1,243 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { bookMovement, createArticle, ensureSection, isCritical, round3 } from "./booking";
+import { getDb, resetDbForTests } from "./db";
+import { setMeta } from "./meta";
+import { movementsOfArticle } from "./queries";
+import { articleInput } from "./testing";
+import { SECTION_COLOURS } from "./vocabulary";
+
+beforeEach(resetDbForTests);
+afterEach(() => {
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+async function snapshot() {
+  const db = getDb();
+  return { articles: await db.articles.toArray(), movements: await db.movements.toArray() };
+}
+
+describe("round3", () => {
+  test.each([
+    [0.0625, 0.063],
+    [-0.0625, -0.062],
+    [1.2345, 1.235],
+    [-1.2345, -1.234],
+    [0.1 + 0.2, 0.3],
+    [1.0005, 1.001],
+    [2, 2],
+    [-0.0004, 0],
+  ])("%s → %s", (x, expected) => {
+    expect(round3(x)).toBe(expected);
+  });
+
+  test("a result of zero is never negative zero", () => {
+    expect(Object.is(round3(-0.0004), 0)).toBe(true);
+  });
+});
+
+describe("isCritical", () => {
+  test.each<[string, number, number | null | undefined, boolean]>([
+    ["no minimum, stock 0", 0, null, false],
+    ["no minimum, negative stock", -5, null, false],
+    ["minimum absent", 0, undefined, false],
+    ["minimum 0, stock 0", 0, 0, true],
+    ["stock equal to minimum", 5, 5, true],
+    ["stock just above minimum", 5.001, 5, false],
+    ["negative stock, minimum 0", -1, 0, true],
+  ])("%s", (_label, menge, mindestbestand, expected) => {
+    expect(isCritical({ menge, mindestbestand: mindestbestand as number | null })).toBe(expected);
+  });
+});
+
+describe("bookMovement", () => {
+  test.each<[string, number, number, number, number]>([
+    ["withdrawal larger than the stock empties it", 5, -8, 0, -5],
+    ["withdrawal from stock 0 books a zero change", 0, -3, 0, 0],
+    ["receipt keeps three decimals", 0.1, 0.2, 0.3, 0.2],
+    ["receipt on a negative start stock is clamped at 0", -3, 1, 0, 3],
+    ["withdrawal on a negative start stock", -3, -1, 0, 3],
+    ["zero booking rounds a finer start stock", 1.23456, 0, 1.235, 0],
+    ["zero booking rounding down gives a plain zero change", 1.2344, 0, 1.234, 0],
+    ["ordinary receipt", 10, 2.5, 12.5, 2.5],
+    ["change rounded to three decimals", 1, 0.00051, 1.001, 0.001],
+  ])("%s", async (_label, start, delta, newStock, effective) => {
+    const id = await createArticle(articleInput({ artikelnummer: "A-1", name: "Rohr", einheit: "m", menge: start }));
+    expect(await bookMovement(id, delta, delta < 0 ? "entnahme" : "zugang", "Notiz")).toBe(newStock);
+    expect((await getDb().articles.get(id))?.menge).toBe(newStock);
+    const last = (await movementsOfArticle(id)).at(-1)!;
+    expect(last).toMatchObject({ articleId: id, label: "A-1 · Rohr", einheit: "m", neuerBestand: newStock, notiz: "Notiz" });
+    expect(Object.is(last.delta, effective)).toBe(true);
+  });
+
+  test("writes stock, change time and one movement with type, note and booking person", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-05-01T08:00:00Z"));
+    const id = await createArticle(articleInput({ menge: 4, mindestbestand: 2, lagerort: "Regal" }));
+    const before = (await getDb().articles.get(id))!;
+    await setMeta("konto", '{"name":"Jana","email":"j@example.de"}');
+    vi.setSystemTime(new Date("2026-05-02T09:30:00Z"));
+
+    await bookMovement(id, -1, "entnahme");
+
+    const after = (await getDb().articles.get(id))!;
+    expect(after).toEqual({ ...before, menge: 3, updatedAt: new Date("2026-05-02T09:30:00Z") });
+    expect(after.updatedAt).toBeInstanceOf(Date);
+    const movements = await movementsOfArticle(id);
+    expect(movements).toHaveLength(2);
+    expect(movements[1]).toEqual({
+      id: movements[1].id,
+      articleId: id,
+      label: "T-1 · Testartikel",
+      einheit: "Stück",
+      delta: -1,
+      neuerBestand: 3,
+      typ: "entnahme",
+      notiz: "",
+      von: "Jana",
+      createdAt: new Date("2026-05-02T09:30:00Z"),
+    });
+  });
+
+  test("a booking person that cannot be read does not stop the booking", async () => {
+    const id = await createArticle(articleInput({ menge: 1 }));
+    vi.spyOn(getDb().meta, "get").mockRejectedValueOnce(new Error("kaputt"));
+    expect(await bookMovement(id, 1, "zugang")).toBe(2);
+    expect((await movementsOfArticle(id)).at(-1)?.von).toBe("");
+  });
+
+  test("two bookings on one article started together lose neither change", async () => {
+    const id = await createArticle(articleInput({ menge: 5 }));
+    const results = await Promise.all([bookMovement(id, -4, "entnahme"), bookMovement(id, -4, "entnahme"), bookMovement(id, 10, "zugang")]);
+    expect(results).toEqual([1, 0, 10]);
+    expect((await getDb().articles.get(id))?.menge).toBe(10);
+    const booked = (await movementsOfArticle(id)).slice(1);
+    expect(booked.map((m) => [m.delta, m.neuerBestand])).toEqual([[-4, 1], [-1, 0], [10, 10]]);
+  });
+
+  test("an unknown article raises 'Artikel nicht gefunden' and writes nothing", async () => {
+    const id = await createArticle(articleInput({ menge: 2 }));
+    const gone = await createArticle(articleInput({ artikelnummer: "T-2", menge: 2 }));
+    await getDb().articles.delete(gone);
+    const before = await snapshot();
+    for (const missing of [gone, 999, Number.NaN]) {
+      await expect(bookMovement(missing, 1, "zugang")).rejects.toThrow(new Error("Artikel nicht gefunden"));
+    }
+    expect(await snapshot()).toEqual(before);
+    expect(id).toBe(1);
+  });
+
+  test.each([Number.NaN, Number.POSITIVE_INFINITY, Number.NEGATIVE_INFINITY])("a change of %s is refused and writes nothing", async (delta) => {
+    const id = await createArticle(articleInput({ menge: 2 }));
+    const before = await snapshot();
+    await expect(bookMovement(id, delta, "zugang")).rejects.toThrow("Ungültige Menge");
+    expect(await snapshot()).toEqual(before);
+  });
+
+  test("a failing movement write undoes the stock change", async () => {
+    const id = await createArticle(articleInput({ menge: 2 }));
+    const before = await snapshot();
+    vi.spyOn(getDb().movements, "add").mockRejectedValueOnce(new Error("Speicher voll"));
+    await expect(bookMovement(id, 1, "zugang")).rejects.toThrow("Speicher voll");
+    expect(await snapshot()).toEqual(before);
+  });
+
+  test("earlier movements keep the old label after a rename; the next booking uses the new one", async () => {
+    const id = await createArticle(articleInput({ artikelnummer: "A-1", name: "Alt", menge: 1 }));
+    await bookMovement(id, 1, "zugang");
+    await getDb().articles.update(id, { name: "Neu" });
+    await bookMovement(id, 1, "zugang");
+    expect((await movementsOfArticle(id)).map((m) => m.label)).toEqual(["A-1 · Alt", "A-1 · Alt", "A-1 · Neu"]);
+  });
+});
+
+describe("createArticle", () => {
+  test("stores every field as given, a start stock above 0 gets its own 'neu' movement", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    const now = new Date("2026-04-01T12:00:00Z");
+    vi.setSystemTime(now);
+    await setMeta("konto", '{"name":"","email":"j@example.de"}');
+    const input = articleInput({ artikelnummer: "K-1", name: "Schraube", menge: 1.23456, einheit: "Paket", mindestbestand: 0, ekPreis: 0.1, vkPreis: 0.2, lieferant: "L", gewicht: 0.5, masse: "M8", notiz: "x" });
+    const id = await createArticle(input);
+
+    const stored = await getDb().articles.get(id);
+    expect(stored).toEqual({ ...input, id, createdAt: now, updatedAt: now });
+    expect(stored?.createdAt).toBeInstanceOf(Date);
+    expect(await movementsOfArticle(id)).toEqual([
+      { id: 1, articleId: id, label: "K-1 · Schraube", einheit: "Paket", delta: 1.23456, neuerBestand: 1.23456, typ: "neu", notiz: "Artikel angelegt", von: "j@example.de", createdAt: now },
+    ]);
+    expect(await bookMovement(id, 0, "zugang")).toBe(1.235);
+  });
+
+  test.each([0, -3])("a start stock of %s is stored as given without a movement", async (menge) => {
+    const id = await createArticle(articleInput({ menge }));
+    expect((await getDb().articles.get(id))?.menge).toBe(menge);
+    expect(await getDb().movements.count()).toBe(0);
+  });
+
+  test("ignores an id or time stamps in the caller's object", async () => {
+    await createArticle(articleInput());
+    const sneaky = { ...articleInput({ artikelnummer: "X" }), id: 1, createdAt: new Date(0) };
+    const id = await createArticle(sneaky);
+    expect(id).toBe(2);
+    expect((await getDb().articles.get(1))?.artikelnummer).toBe("T-1");
+    expect((await getDb().articles.get(2))?.createdAt.getTime()).not.toBe(0);
+  });
+
+  test.each([Number.NaN, Number.POSITIVE_INFINITY])("a start stock of %s is refused and nothing is stored", async (menge) => {
+    await expect(createArticle(articleInput({ menge }))).rejects.toThrow("Ungültige Menge");
+    expect(await getDb().articles.count()).toBe(0);
+  });
+});
+
+describe("ensureSection", () => {
+  test.each<[string, string, boolean]>([
+    ["lower case", "rohre", true],
+    ["upper case", "ROHRE", true],
+    ["non-ASCII letters", "ÄRGER", true],
+    ["surrounding blank (no trimming)", " Rohre", false],
+    ["different name", "Platten", false],
+  ])("%s", async (_label, name, found) => {
+    const rohre = await ensureSection("Rohre");
+    const aerger = await ensureSection("ärger");
+    const id = await ensureSection(name);
+    const sections = await getDb().sections.toArray();
+    if (found) {
+      expect([rohre, aerger]).toContain(id);
+      expect(sections.map((s) => s.name)).toEqual(["Rohre", "ärger"]);
+    } else {
+      expect(sections.map((s) => [s.id, s.name, s.farbe])).toEqual([
+        [rohre, "Rohre", SECTION_COLOURS[0]],
+        [aerger, "ärger", SECTION_COLOURS[1]],
+        [id, name, SECTION_COLOURS[2]],
+      ]);
+    }
+  });
+
+  test("the colour follows the number of sections modulo 8", async () => {
+    for (let i = 0; i < 9; i++) await ensureSection(`S${i}`);
+    const tenth = await ensureSection("Neu");
+    expect((await getDb().sections.get(tenth))?.farbe).toBe("#38bdf8");
+  });
+
+  test("after a deletion a colour comes again", async () => {
+    await ensureSection("A");
+    const b = await ensureSection("B");
+    await ensureSection("C");
+    await getDb().sections.delete(b);
+    const d = await ensureSection("D");
+    expect((await getDb().sections.get(d))?.farbe).toBe(SECTION_COLOURS[2]);
+  });
+
+  test("two overlapping calls for the same new name make one section", async () => {
+    const ids = await Promise.all([ensureSection("Rohre"), ensureSection("rohre")]);
+    expect(ids[0]).toBe(ids[1]);
+    expect(await getDb().sections.count()).toBe(1);
+  });
+
+  test("a failed call does not block the next one", async () => {
+    vi.spyOn(getDb().sections, "add").mockRejectedValueOnce(new Error("Speicher voll"));
+    await expect(ensureSection("A")).rejects.toThrow("Speicher voll");
+    expect(await ensureSection("A")).toBeGreaterThan(0);
+  });
+});

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, getDb, resetDbForTests, type Article } from "@/store";
 import { articleInput } from "@/store/testing";
 
-const printLabel = vi.fn(async () => {});
+const printLabel = vi.fn(async (_a: Article) => {});
 vi.mock("@/shared/print/label", () => ({ printLabel: (a: Article) => printLabel(a) }));
 const { ArticleDetail } = await import("./ArticleDetail");
 

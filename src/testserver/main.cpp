@@ -35,7 +35,7 @@
 namespace kistenbote::testserver {
 namespace {
 
-constexpr std::size_t MaxHeadBytes = 64U * 1024U;
+constexpr std::size_t MaxHeadBytes = std::size_t{64} * 1024U;
 
 class FileDescriptor {
 public:

@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Starts the program. Until the desktop window lands this is the web
-# application's development server on the port the host's development build loads.
+# Builds everything that is missing or stale and opens the desktop window:
+# set-up, the web export, the desktop program (Release), then build/kistenbote.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
+
 export NEXT_TELEMETRY_DISABLED=1
-echo "Kistenbote: development server on http://localhost:3010/dashboard (Ctrl+C ends it)"
-exec npx next dev -p 3010
+# The export is rebuilt when missing or older than any web source.
+web_sources=(app store shared assistant public next.config.ts package-lock.json postcss.config.mjs tsconfig.json)
+existing=()
+for path in "${web_sources[@]}"; do [ -e "$path" ] && existing+=("$path"); done
+if [ ! -f .next-export/index.html ] || [ -n "$(find "${existing[@]}" -newer .next-export/index.html -print -quit)" ]; then
+  echo "run: building the web export"
+  npx next build
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build --target kistenbote -j4
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found. Run this from a desktop session, or start a virtual display:" >&2
+  echo "  Xvfb :99 & DISPLAY=:99 ./scripts/run.sh" >&2
+  exit 1
+fi
+exec build/kistenbote

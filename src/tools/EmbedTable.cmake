@@ -7,11 +7,16 @@ function(kistenbote_embed_table)
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false "${ARG_INPUT}/*")
   set(out_cpp ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.cpp)
   set(out_blob ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.bin)
+  # The file list changes when a file appears or goes (a re-glob re-runs the
+  # configure step); depending on it catches removals, which leave no newer input.
+  set(file_list ${CMAKE_CURRENT_BINARY_DIR}/${ARG_TARGET}.files)
+  string(REPLACE ";" "\n" listing "${inputs}")
+  file(CONFIGURE OUTPUT ${file_list} CONTENT "${listing}\n" @ONLY)
   add_custom_command(
     OUTPUT ${out_cpp} ${out_blob}
     COMMAND kistenbote-table-gen --input ${ARG_INPUT} --cpp ${out_cpp} --blob ${out_blob}
             --symbol ${ARG_TARGET}_blob --namespace ${ARG_NAMESPACE} --function ${ARG_FUNCTION}
-    DEPENDS kistenbote-table-gen ${inputs}
+    DEPENDS kistenbote-table-gen ${inputs} ${file_list}
     COMMENT "Embedding ${ARG_INPUT}"
     VERBATIM)
   # The assembler includes the blob; the compiler does not see that dependency.

@@ -7,6 +7,7 @@
 #include "tools/table_builder.hpp"
 
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,9 +84,7 @@ int fail(const Error& error) {
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int generate(int argc, char** argv) {
     auto arguments = parseArguments(std::span{argv, static_cast<std::size_t>(argc)});
     if (!arguments) {
         return fail(arguments.error());
@@ -116,4 +115,14 @@ int main(int argc, char** argv) {
                 }(),
                 blob.size());
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return generate(argc, argv);
+    } catch (const std::exception& error) { // out of memory, file-system errors
+        return fail(Error{error.what()});
+    }
 }

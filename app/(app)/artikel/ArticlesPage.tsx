@@ -6,16 +6,37 @@
 import { useLiveQuery } from "dexie-react-hooks";
 import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lucide-react";
 import { useSearchParams } from "next/navigation";
-import { memo, useDeferredValue, useMemo, useState, type Dispatch, type ReactNode, type SetStateAction } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type Dispatch,
+  type ReactNode,
+  type RefObject,
+  type SetStateAction,
+} from "react";
 import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
 import { getDb, isCritical, type Article, type Section } from "@/store";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
-import { enterTarget, filterArticles, parseArticlesQuery, SORT_OPTIONS, sortArticles, type SortKey } from "./articleFilters";
+import {
+  enterTarget,
+  filterArticles,
+  parseArticlesQuery,
+  SORT_OPTIONS,
+  sortArticles,
+  warmSearchFields,
+  type SortKey,
+} from "./articleFilters";
 import { BookingDialog } from "./BookingDialog";
 import type { Richtung } from "./bookingLogic";
+import { rowWindow } from "./rowWindow";
 import { sameArticle } from "./sameArticle";
 
 type OpenDialog =
@@ -53,22 +74,32 @@ export function ArticlesPage() {
   // Sorting all articles once and filtering the sorted list gives the same order
   // as filtering first (the sort is stable), and keeps keystrokes cheap.
   const sorted = useMemo(() => (articles ? sortArticles(articles, sortKey) : []), [articles, sortKey]);
-  const deferredSuche = useDeferredValue(suche);
+  // Filtering 10,000 cached search fields takes a few milliseconds and only the
+  // rows near the viewport are rendered, so the list follows each keystroke at once.
   const listed = useMemo(
-    () => filterArticles(sorted, { sectionId, nurKritische, suche: deferredSuche }),
-    [sorted, sectionId, nurKritische, deferredSuche],
+    () => filterArticles(sorted, { sectionId, nurKritische, suche }),
+    [sorted, sectionId, nurKritische, suche],
   );
 
+  useEffect(() => {
+    if (!articles) return;
+    const timer = setTimeout(() => warmSearchFields(articles), 0);
+    return () => clearTimeout(timer);
+  }, [articles]);
+
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const view = useViewport(bodyRef, sections !== undefined && articles !== undefined);
+
   if (!sections || !articles) return null;
+
+  const range = rowWindow(listed.length, view.offset, view.viewport, view.rowHeight);
 
   const close = (d: OpenDialog) => () => setDialog((cur) => (cur === d ? null : cur));
   // The list's current record, for a dialog opened from another dialog.
   const current = (a: Article) => articles.find((x) => x.id === a.id) ?? a;
 
   function onEnter() {
-    // The typed text, not the deferred one: a hand scanner types and presses Enter at once.
-    const nowListed = filterArticles(sorted, { sectionId, nurKritische, suche });
-    const target = enterTarget(articles ?? [], nowListed, suche);
+    const target = enterTarget(articles ?? [], listed, suche);
     if (target) setDialog({ kind: "buchen", artikel: target, richtung: "entnahme" });
   }
 
@@ -162,7 +193,8 @@ export function ArticlesPage() {
               <th className="th text-right">Aktionen</th>
             </tr>
           </thead>
-          <tbody>
+          <tbody ref={bodyRef}>
+            {range.first > 0 && <Spacer height={range.first * view.rowHeight} />}
             {listed.length === 0 ? (
               <tr>
                 <td colSpan={6} className="td text-center text-mut">
@@ -170,8 +202,11 @@ export function ArticlesPage() {
                 </td>
               </tr>
             ) : (
-              listed.map((a) => <ArticleRow key={a.id} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
+              listed
+                .slice(range.first, range.last)
+                .map((a) => <ArticleRow key={a.id} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
             )}
+            {range.last < listed.length && <Spacer height={(listed.length - range.last) * view.rowHeight} />}
           </tbody>
         </table>
       </div>
@@ -204,6 +239,68 @@ export function ArticlesPage() {
   );
 }
 
+interface Viewport {
+  /** How far the viewport's top lies below the table body's top. */
+  offset: number;
+  viewport: number;
+  rowHeight: number;
+}
+
+// Follows scrolling and resizing; updates only when the view moved by a few
+// rows, so scrolling re-renders the page rarely.
+function useViewport(bodyRef: RefObject<HTMLTableSectionElement | null>, shown: boolean): Viewport {
+  const [view, setView] = useState<Viewport>({ offset: 0, viewport: 1000, rowHeight: 57 });
+  const measure = useCallback(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const row = body.querySelector<HTMLElement>("tr[data-row]");
+    const measured = row?.getBoundingClientRect().height ?? 0;
+    const offset = -body.getBoundingClientRect().top;
+    const viewport = window.innerHeight;
+    setView((v) => {
+      const rowHeight = measured > 0 ? measured : v.rowHeight;
+      const same =
+        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
+      return same ? v : { offset, viewport, rowHeight };
+    });
+  }, [bodyRef]);
+
+  useEffect(() => {
+    let frame = 0;
+    const schedule = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measure();
+        });
+      }
+    };
+    window.addEventListener("scroll", schedule, { passive: true });
+    window.addEventListener("resize", schedule);
+    return () => {
+      window.removeEventListener("scroll", schedule);
+      window.removeEventListener("resize", schedule);
+      cancelAnimationFrame(frame);
+    };
+  }, [measure]);
+
+  // The body appears once the queries have delivered. A change of the list does
+  // not move its top; a list that gets shorter than the scroll position makes
+  // the browser scroll, which is measured like any other scroll.
+  useLayoutEffect(() => {
+    if (shown) measure();
+  }, [measure, shown]);
+  return view;
+}
+
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={6} className="p-0" />
+    </tr>
+  );
+}
+
 interface RowProps {
   artikel: Article;
   sektion: Section | undefined;
@@ -217,7 +314,7 @@ const ArticleRow = memo(
     const kritisch = isCritical(a);
     const detail = () => open({ kind: "detail", artikel: a });
     return (
-      <tr className="group hover:bg-bg2/50">
+      <tr data-row className="group hover:bg-bg2/50">
         <td className="td cursor-pointer font-mono text-xs text-mut" title="Details & Historie anzeigen" onClick={detail}>
           {a.artikelnummer}
         </td>
@@ -230,10 +327,12 @@ const ArticleRow = memo(
             </div>
           </div>
         </td>
-        <td className="td">
+        <td className="td whitespace-nowrap">
           <SectionBadge sektion={sektion} />
         </td>
-        <td className="td hidden text-mut lg:table-cell">{a.lagerort || "–"}</td>
+        <td className="td hidden text-mut lg:table-cell">
+          <div className="max-w-[14rem] truncate">{a.lagerort || "–"}</div>
+        </td>
         <td
           className={`td text-right font-semibold whitespace-nowrap tabular-nums ${kritisch ? "text-warn" : ""}`}
           title={a.mindestbestand != null ? `Mindestbestand: ${formatNumber(a.mindestbestand)} ${a.einheit}` : undefined}

@@ -57,6 +57,11 @@ function fieldsOf(a: Listable): readonly string[] {
   return f;
 }
 
+/** Prepares the search fields ahead of the first keystroke. */
+export function warmSearchFields(articles: readonly Listable[]): void {
+  for (const a of articles) fieldsOf(a);
+}
+
 /** Section, critical and search filters, in that order; keeps the given order. */
 export function filterArticles<T extends Listable>(articles: readonly T[], filter: ArticleFilter): T[] {
   const needle = filter.suche.trim().toLowerCase();

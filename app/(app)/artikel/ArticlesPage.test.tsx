@@ -1,0 +1,92 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { bookMovement, createArticle, ensureSection, getDb, resetDbForTests } from "@/store";
+import { articleInput } from "@/store/testing";
+
+let search = "";
+vi.mock("next/navigation", () => ({ useSearchParams: () => new URLSearchParams(search) }));
+const { ArticlesPage } = await import("./ArticlesPage");
+
+const countLine = () => screen.getByText(/ von \d+ Artikeln · Tipp:/).textContent!;
+const rowNumbers = () => [...document.querySelectorAll("tr[data-row]")].map((r) => r.querySelector("td")!.textContent);
+const searchField = () => screen.getByPlaceholderText("Suchen oder Barcode scannen, Enter bucht …");
+
+async function seed() {
+  const rohre = await ensureSection("Rohre");
+  const platten = await ensureSection("Platten");
+  const r = await createArticle(articleInput({ artikelnummer: "R-1001", name: "Rohr", sectionId: rohre, menge: 2, mindestbestand: 5 }));
+  await createArticle(articleInput({ artikelnummer: "R-1002", name: "Rohr dick", sectionId: rohre, menge: 9, mindestbestand: 5 }));
+  await createArticle(articleInput({ artikelnummer: "P-1", name: "Platte", sectionId: platten, menge: 1, mindestbestand: 3, notiz: "für Rohre" }));
+  await bookMovement(r, -1, "entnahme");
+  return { rohre, platten, r };
+}
+
+beforeEach(async () => {
+  search = "";
+  await resetDbForTests();
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+describe("ArticlesPage", () => {
+  test("an empty database shows the first-article hint and 0 von 0", async () => {
+    render(<ArticlesPage />);
+    expect(await screen.findByText("Noch keine Artikel – leg den ersten an!")).toBeTruthy();
+    expect(countLine()).toMatch(/^0 von 0 Artikeln/);
+  });
+
+  test("the address's q and kritisch=0 set the initial filters", async () => {
+    await seed();
+    search = "?q=rohr&kritisch=0";
+    render(<ArticlesPage />);
+    await waitFor(() => expect(countLine()).toMatch(/^2 von 3 Artikeln/));
+    expect(rowNumbers()).toEqual(["P-1", "R-1001"]);
+    expect((searchField() as HTMLInputElement).value).toBe("rohr");
+    expect(screen.getByRole("button", { name: /Nur kritische/ }).getAttribute("aria-pressed")).toBe("true");
+  });
+
+  test("a section from the address that does not exist lists nothing and marks no chip; Alle clears it", async () => {
+    await seed();
+    search = "?s=99";
+    render(<ArticlesPage />);
+    expect(await screen.findByText("Keine Treffer für diese Suche/Filter.")).toBeTruthy();
+    expect(screen.queryAllByRole("button", { pressed: true })).toHaveLength(0);
+    fireEvent.click(screen.getByRole("button", { name: "Alle" }));
+    await waitFor(() => expect(countLine()).toMatch(/^3 von 3/));
+  });
+
+  test("Enter with a lower-case number opens the withdrawal although a section filter hides the article", async () => {
+    await seed();
+    render(<ArticlesPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Platten" }));
+    fireEvent.change(searchField(), { target: { value: "r-1001" } });
+    fireEvent.keyDown(searchField(), { key: "Enter" });
+    const dlg = await screen.findByRole("dialog");
+    expect(within(dlg).getByRole("heading").textContent).toBe("Buchung: Rohr");
+    expect(within(dlg).getByRole("button", { name: "\u2212 Entnahme" }).getAttribute("aria-pressed")).toBe("true");
+    expect((searchField() as HTMLInputElement).value).toBe("r-1001");
+  });
+
+  test("deleting asks with name and number and keeps the article's movements", async () => {
+    const { r } = await seed();
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<ArticlesPage />);
+    await screen.findByText("R-1001");
+    const row = screen.getByText("R-1001").closest("tr")!;
+    fireEvent.click(within(row).getByRole("button", { name: "Löschen" }));
+    expect(confirm).toHaveBeenCalledWith('Artikel "Rohr" (R-1001) wirklich löschen?');
+    await waitFor(() => expect(rowNumbers()).not.toContain("R-1001"));
+    expect(await getDb().movements.where("articleId").equals(r).count()).toBe(2);
+  });
+
+  test("sorting by stock value puts articles without a price after priced ones", async () => {
+    const s = await ensureSection("Rohre");
+    await createArticle(articleInput({ artikelnummer: "A", sectionId: s, menge: 10, ekPreis: null }));
+    await createArticle(articleInput({ artikelnummer: "B", sectionId: s, menge: 1, ekPreis: 2 }));
+    render(<ArticlesPage />);
+    fireEvent.change(await screen.findByRole("combobox", { name: "Sortierung" }), { target: { value: "wert" } });
+    await waitFor(() => expect(rowNumbers()).toEqual(["B", "A"]));
+  });
+});

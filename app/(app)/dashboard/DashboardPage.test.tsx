@@ -1,0 +1,101 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { createArticle, ensureSection, getDb, resetDbForTests, type Movement } from "@/store";
+import { articleInput } from "@/store/testing";
+
+const push = vi.fn();
+const printReorderList = vi.fn();
+vi.mock("next/navigation", () => ({ useRouter: () => ({ push }) }));
+vi.mock("@/shared/print/reorderList", () => ({ printReorderList: (...args: unknown[]) => printReorderList(...args) }));
+const { DashboardPage } = await import("./DashboardPage");
+
+const NOW = new Date(2026, 11, 15, 9, 30);
+
+function movement(p: Partial<Movement>): Omit<Movement, "id"> {
+  return { articleId: 1, label: "R-1 · Rohr", einheit: "m", delta: 1, neuerBestand: 1, typ: "zugang", notiz: "", von: "", createdAt: NOW, ...p };
+}
+const card = (heading: string) => screen.getByRole("heading", { name: heading }).closest(".card") as HTMLElement;
+const statFigure = (label: string) => screen.getByText(label).parentElement!.nextElementSibling!.textContent;
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(NOW);
+  push.mockReset();
+  printReorderList.mockReset();
+  await resetDbForTests();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("DashboardPage", () => {
+  test("without sections and articles the welcome card shows, even when movements remain", async () => {
+    await getDb().movements.add(movement({}));
+    render(<DashboardPage />);
+    expect(await screen.findByRole("heading", { name: "Willkommen bei Kistenbote!" })).toBeTruthy();
+    expect(screen.getByRole("link", { name: "Eigene Artikel anlegen" }).getAttribute("href")).toBe("/artikel");
+    expect(screen.queryByText("Dashboard")).toBeNull();
+  });
+
+  test("a section without articles: 0 articles, zero stock value, chip with count 0", async () => {
+    const s = await ensureSection("Rohre");
+    render(<DashboardPage />);
+    await screen.findByRole("heading", { name: "Dashboard" });
+    expect(statFigure("Artikel")).toBe("0");
+    expect(screen.getByText("in 1 Sektionen")).toBeTruthy();
+    expect(statFigure("Lagerwert")).toBe("0,00\u00a0€");
+    expect(screen.getByText("Kein Artikel unter Mindestbestand. 👍")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Bestellliste drucken" })).toBeNull();
+    const chip = within(card("Sektionen")).getByRole("link");
+    expect(chip.getAttribute("href")).toBe(`/artikel?s=${s}`);
+    expect(chip.textContent).toBe("Rohre(0)");
+  });
+
+  test("seven critical articles: six listed, all seven printed with the section names", async () => {
+    const s = await ensureSection("Rohre");
+    for (let i = 1; i <= 7; i++) {
+      await createArticle(articleInput({ artikelnummer: `R-${i}`, name: `Rohr ${i}`, sectionId: s, menge: 0, mindestbestand: i, lagerort: i === 1 ? "" : "A1" }));
+    }
+    await createArticle(articleInput({ artikelnummer: "X", name: "Ohne Minimum", sectionId: s, menge: -5 }));
+    render(<DashboardPage />);
+    await screen.findByRole("heading", { name: "Dashboard" });
+    const critical = card("Kritischer Bestand");
+    expect(within(critical).getAllByRole("listitem")).toHaveLength(6);
+    expect(within(critical).getByText("R-1 · kein Lagerort")).toBeTruthy();
+    expect(within(critical).getByText("0 / min. 1 Stück")).toBeTruthy();
+    expect(statFigure("Unter Mindestbestand")).toBe("7");
+    fireEvent.click(screen.getByRole("button", { name: "Bestellliste drucken" }));
+    const [articles, names] = printReorderList.mock.calls[0] as [Array<{ artikelnummer: string }>, Map<number, string>];
+    expect(articles.map((a) => a.artikelnummer)).toEqual(["R-1", "R-2", "R-3", "R-4", "R-5", "R-6", "R-7"]);
+    expect([...names]).toEqual([[s, "Rohre"]]);
+  });
+
+  test("today's movements start after local midnight; the latest list shows signs and arrows", async () => {
+    await ensureSection("Rohre");
+    const midnight = new Date(2026, 11, 15);
+    await getDb().movements.bulkAdd([
+      movement({ createdAt: midnight, delta: -2, label: "R-1 · um Mitternacht" }),
+      movement({ createdAt: new Date(midnight.getTime() + 1), delta: 0, label: "R-1 · danach" }),
+      movement({ createdAt: new Date(2026, 11, 14, 23, 59), delta: 1.5 }),
+    ]);
+    render(<DashboardPage />);
+    await screen.findByRole("heading", { name: "Dashboard" });
+    await waitFor(() => expect(statFigure("Bewegungen heute")).toBe("1"));
+    const latest = within(card("Letzte Bewegungen")).getAllByRole("listitem");
+    expect(latest.map((li) => li.textContent)).toEqual([
+      expect.stringMatching(/^R-1 · danach.*\+0 m$/),
+      expect.stringMatching(/^R-1 · um Mitternacht.*-2 m$/),
+      expect.stringMatching(/\+1,5 m$/),
+    ]);
+  });
+
+  test("the quick search navigates with the untrimmed text percent-encoded", async () => {
+    await ensureSection("Rohre");
+    render(<DashboardPage />);
+    const input = await screen.findByPlaceholderText("Artikel schnell suchen …");
+    fireEvent.change(input, { target: { value: " Rohr DN" } });
+    fireEvent.submit(input.closest("form")!);
+    expect(push).toHaveBeenCalledWith("/artikel?q=%20Rohr%20DN");
+  });
+});

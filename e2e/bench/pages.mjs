@@ -1,0 +1,282 @@
+#!/usr/bin/env node
+// Page benchmark in headless chromium against the test HTTP adapter:
+//  1. articles page with 10,000 articles in 8 sections: time from one keystroke
+//     in the search field to the filtered list being in the DOM and painted;
+//  2. dashboard with 10,000 articles: time from navigation to the rendered key
+//     figures with 1,000 and with 200,000 movements in the journal.
+// Prints medians beside their targets; it asserts nothing.
+// Usage: node e2e/bench/pages.mjs [--rounds N]
+import { missingPrerequisites, startServer } from '../lib/server.mjs';
+import { launchFreshContext } from '../lib/browser.mjs';
+import { SEARCH_PLACEHOLDER, waitForAppDb, eventually } from '../lib/app.mjs';
+import assert from 'node:assert/strict';
+
+const ARTICLES = 10000;
+const SECTIONS = 8;
+const TODAY_MOVEMENTS = 50;
+const SMALL_JOURNAL = 1000;
+const LARGE_JOURNAL = 200000;
+const argRounds = process.argv.indexOf('--rounds');
+const LOADS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 7;
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+};
+const ms = (x) => `${x.toFixed(1)} ms`;
+
+// Runs in the page: the demo-like data set, written raw into the app's database.
+async function writeArticles({ articles, sections }) {
+  const words = ['Rohr', 'Platte', 'Flachstahl', 'Schraube', 'Mutter', 'Kabelbinder', 'Winkel', 'Dichtung'];
+  const units = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
+  const db = await new Promise((res, rej) => {
+    const r = indexedDB.open('kistenwart');
+    r.onsuccess = () => res(r.result);
+    r.onerror = () => rej(r.error);
+  });
+  const tx = db.transaction(['sections', 'articles'], 'readwrite');
+  const now = new Date();
+  const colours = ['#fbbf24', '#38bdf8', '#a78bfa', '#34d399', '#f87171', '#f472b6', '#fb923c', '#94a3b8'];
+  for (let s = 1; s <= sections; s++) {
+    tx.objectStore('sections').put({ id: s, name: `Sektion ${words[s - 1]}`, farbe: colours[s - 1], createdAt: now });
+  }
+  const out = [];
+  for (let i = 1; i <= articles; i++) {
+    const s = ((i - 1) % sections) + 1;
+    const a = {
+      id: i,
+      artikelnummer: `A-${String(i).padStart(5, '0')}`,
+      name: `${words[s - 1]} Typ ${(i * 7919) % 10007} (${(i % 97) + 1} mm)`,
+      sectionId: s,
+      menge: (i * 37) % 250,
+      einheit: units[s - 1],
+      mindestbestand: i % 3 ? (i * 13) % 60 : null,
+      lagerort: `Halle ${(i % 4) + 1} · Regal ${String.fromCharCode(65 + (i % 26))}${i % 50}`,
+      ekPreis: i % 5 ? ((i * 31) % 20000) / 100 : null,
+      vkPreis: null,
+      lieferant: i % 2 ? 'Kunststoff-Nord GmbH' : '',
+      gewicht: null,
+      masse: '',
+      bild: null,
+      notiz: i % 10 === 0 ? `Auftrag ${i % 911}` : '',
+      createdAt: now,
+      updatedAt: now,
+    };
+    tx.objectStore('articles').put(a);
+    out.push([a.artikelnummer, a.name, a.lagerort, a.notiz]);
+  }
+  await new Promise((res, rej) => {
+    tx.oncomplete = res;
+    tx.onerror = () => rej(tx.error);
+  });
+  db.close();
+  return out;
+}
+
+// Runs in the page: `count` movements older than today (ids from `firstId`),
+// plus, when `today` > 0, that many stamped today.
+async function writeMovements({ firstId, count, today, articles }) {
+  const db = await new Promise((res, rej) => {
+    const r = indexedDB.open('kistenwart');
+    r.onsuccess = () => res(r.result);
+    r.onerror = () => rej(r.error);
+  });
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const day = 86400000;
+  let id = firstId;
+  const chunk = 20000;
+  for (let done = 0; done < count + today; done += chunk) {
+    const tx = db.transaction('movements', 'readwrite');
+    const store = tx.objectStore('movements');
+    for (let k = done; k < Math.min(done + chunk, count + today); k++) {
+      const isToday = k >= count;
+      const at = isToday ? midnight.getTime() + 60000 + (k - count) * 1000 : midnight.getTime() - 1 - ((k * 7919) % (730 * day));
+      const articleId = ((k * 7) % articles) + 1;
+      const delta = k % 3 ? -((k % 9) + 1) : (k % 13) + 1;
+      store.put({
+        id: id++,
+        articleId,
+        label: `A-${String(articleId).padStart(5, '0')} · Artikel`,
+        einheit: 'Stück',
+        delta,
+        neuerBestand: 100,
+        typ: delta < 0 ? 'entnahme' : 'zugang',
+        notiz: '',
+        von: '',
+        createdAt: new Date(at),
+      });
+    }
+    await new Promise((res, rej) => {
+      tx.oncomplete = res;
+      tx.onerror = () => rej(tx.error);
+    });
+  }
+  db.close();
+  return id;
+}
+
+// Init script: once the "Bewegungen heute" card shows the expected figure,
+// records the time since navigation start, after the frame that shows it.
+function watchDashboard(expected) {
+  const done = () => {
+    for (const el of document.querySelectorAll('main *')) {
+      if (el.childElementCount === 0 && el.textContent === 'Bewegungen heute') {
+        let card = el;
+        while (card && !card.textContent.includes('Zu- & Abgänge')) card = card.parentElement;
+        return !!card && card.textContent.replace(/\s+/g, '') === `Bewegungenheute${expected}Zu-&Abgänge`;
+      }
+    }
+    return false;
+  };
+  const frame = () => {
+    if (done()) {
+      const shown = performance.now();
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => {
+        window.__kbDashboard = { shown, painted: performance.now() };
+      };
+      requestAnimationFrame(() => ch.port2.postMessage(0));
+      return;
+    }
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+async function dashboardLoads(page, url, loads) {
+  const shown = [];
+  const painted = [];
+  for (let i = 0; i < loads; i++) {
+    await page.goto(url('/dashboard'));
+    const r = await eventually(async () => {
+      const v = await page.evaluate(() => window.__kbDashboard);
+      assert.ok(v, 'dashboard not rendered yet');
+      return v;
+    }, { timeout: 60000, interval: 50 });
+    shown.push(r.shown);
+    painted.push(r.painted);
+  }
+  return { shown: median(shown), painted: median(painted), n: loads };
+}
+
+function countMatches(rows, text) {
+  const q = text.trim().toLowerCase();
+  if (!q) return rows.length;
+  return rows.filter((r) => r.some((f) => f.toLowerCase().includes(q))).length;
+}
+
+async function keystrokes(page, url, rows) {
+  await page.goto(url('/artikel'));
+  const search = page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true });
+  await search.waitFor({ timeout: 60000 });
+  const countLine = (n) => new RegExp(`^${n} von ${rows.length} Artikeln`);
+  await page.waitForFunction(
+    (re) => [...document.querySelectorAll('main *')].some((el) => new RegExp(re).test(el.textContent) && el.childElementCount === 0),
+    countLine(rows.length).source,
+    { timeout: 60000 },
+  );
+  await page.evaluate(() => {
+    window.__kbCountEl = [...document.querySelectorAll('main *')].find((el) => /^\d+ von \d+ Artikeln/.test(el.textContent) && el.childElementCount === 0);
+  });
+  await search.focus();
+
+  // Type a few characters, then take them back one by one; the last step of
+  // each round re-renders the full list of 10,000 rows.
+  const rounds = ['427', '1 m', 'typ 9'];
+  const samples = [];
+  for (const word of rounds) {
+    const steps = [];
+    for (let i = 1; i <= word.length; i++) steps.push({ key: word[i - 1], text: word.slice(0, i) });
+    for (let i = word.length - 1; i >= 0; i--) steps.push({ key: 'Backspace', text: word.slice(0, i) });
+    let previous = rows.length;
+    for (const step of steps) {
+      const expected = countMatches(rows, step.text);
+      if (expected === previous) {
+        // Nothing in the count line would change; type it without timing.
+        await page.keyboard.press(step.key === ' ' ? 'Space' : step.key);
+        continue;
+      }
+      await page.evaluate((expectedText) => {
+        const el = window.__kbCountEl;
+        window.__kbKey = new Promise((resolve) => {
+          let t0 = 0;
+          addEventListener('keydown', (e) => (t0 = performance.now()), { capture: true, once: true });
+          const obs = new MutationObserver(() => {
+            if (!el.textContent.startsWith(expectedText)) return;
+            obs.disconnect();
+            const dom = performance.now();
+            requestAnimationFrame(() => {
+              const ch = new MessageChannel();
+              ch.port1.onmessage = () => resolve({ dom: dom - t0, painted: performance.now() - t0 });
+              ch.port2.postMessage(0);
+            });
+          });
+          obs.observe(el, { characterData: true, childList: true, subtree: true });
+        });
+      }, `${expected} von `);
+      await page.keyboard.press(step.key === ' ' ? 'Space' : step.key);
+      const r = await page.evaluate(() => window.__kbKey);
+      samples.push({ ...r, text: step.text, listed: expected });
+      previous = expected;
+    }
+  }
+  return samples;
+}
+
+async function main() {
+  const problems = missingPrerequisites();
+  if (problems.length) {
+    for (const p of problems) console.log(`error: ${p}`);
+    return 1;
+  }
+  const server = await startServer();
+  const env = await launchFreshContext();
+  const url = (p) => server.base + p;
+  try {
+    const page = env.context.pages()[0] ?? (await env.context.newPage());
+    page.setDefaultTimeout(60000);
+    await page.goto(url('/dashboard'));
+    await waitForAppDb(page);
+    let t = Date.now();
+    const rows = await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
+    let nextId = await page.evaluate(writeMovements, { firstId: 1, count: SMALL_JOURNAL - TODAY_MOVEMENTS, today: TODAY_MOVEMENTS, articles: ARTICLES });
+    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${SMALL_JOURNAL} movements written in ${Date.now() - t} ms`);
+
+    const keys = await keystrokes(page, url, rows);
+    const keyDom = median(keys.map((k) => k.dom));
+    const keyPainted = median(keys.map((k) => k.painted));
+    const full = keys.filter((k) => k.listed === ARTICLES);
+
+    await env.context.addInitScript(watchDashboard, TODAY_MOVEMENTS);
+    const small = await dashboardLoads(page, url, LOADS);
+    t = Date.now();
+    nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
+    console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
+    const large = await dashboardLoads(page, url, LOADS);
+
+    const ratio = large.painted / small.painted;
+    console.log('');
+    console.log(`articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`);
+    console.log(`  keystroke → list in DOM      median ${ms(keyDom)}`);
+    console.log(`  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}`);
+    if (full.length) console.log(`  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)`);
+    console.log(`dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`);
+    console.log(`  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`);
+    console.log(`  ${LARGE_JOURNAL} movements         ${ms(large.painted)}   (in DOM ${ms(large.shown)})`);
+    console.log(`  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`);
+    return 0;
+  } finally {
+    await env.close();
+    await server.stop();
+  }
+}
+
+main().then(
+  (code) => process.exit(code),
+  (err) => {
+    console.log(`error: ${err?.stack ?? err}`);
+    process.exit(1);
+  },
+);

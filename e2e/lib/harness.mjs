@@ -1,0 +1,17 @@
+// Test registration for the browser tests; e2e/run.mjs runs what the files register.
+const registered = [];
+
+// test(name, fn, { timeout, skip }) — skip is a reason text; the test is then counted as skipped.
+export function test(name, fn, options = {}) {
+  registered.push({ name, fn, timeout: options.timeout ?? 60000, skip: options.skip ?? null, file: currentFile });
+}
+
+test.skip = (name, reason, fn) => test(name, fn, { skip: reason });
+
+let currentFile = null;
+export function setCurrentFile(file) {
+  currentFile = file;
+}
+export function registeredTests() {
+  return registered;
+}

@@ -1,0 +1,35 @@
+# C++ tests of the desktop host, sourced by scripts/test.sh (which defines
+# `stage` and `run`): the Release build with ctest, the same tests under
+# AddressSanitizer + UndefinedBehaviorSanitizer (without the window tests
+# labelled "desktop"), and a bounded libFuzzer run over the serving core.
+# Expects the web export in .next-export/.
+
+stage "C++ build and tests (ctest)"
+run cpp-build cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+run cpp-build cmake --build build -j4
+run ctest ctest --test-dir build --output-on-failure
+
+stage "C++ tests under ASan + UBSan (ctest -LE desktop)"
+run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BENCH=OFF \
+  "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
+run asan-build cmake --build build-asan -j4
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run ctest-asan ctest --test-dir build-asan --output-on-failure -LE desktop
+
+stage "fuzzing resolveAsset/serveAppRequest (libFuzzer, 60 s)"
+cpp_fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKISTENBOTE_FUZZ=ON \
+    -DKISTENBOTE_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null &&
+    cmake --build build-fuzz -j4 --target kistenbote-serve-fuzz >/dev/null &&
+    mkdir -p build-fuzz/corpus &&
+    ./build-fuzz/kistenbote-serve-fuzz -max_total_time=60 -max_len=512 -print_final_stats=0 \
+      -artifact_prefix=build-fuzz/ build-fuzz/corpus src/fuzz/corpus 2>build-fuzz/fuzz.log
+  local status=$?
+  tail -n 3 build-fuzz/fuzz.log 2>/dev/null
+  if [ "$status" -eq 0 ]; then echo "fuzz: 1 passed, 0 failed"; else echo "fuzz: 0 passed, 1 failed"; fi
+  return "$status"
+}
+run fuzz cpp_fuzz

@@ -1,0 +1,14 @@
+// The application icon as a picture at any size: the web application's icon
+// design (a dark rounded square with an amber isometric box outline), drawn in
+// code so the window icon and the installer icons come from one source.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kistenbote::app {
+
+// size × size pixels, rows top to bottom, RGBA one byte each, not premultiplied.
+std::vector<std::uint8_t> renderIconRgba(int size);
+
+} // namespace kistenbote::app

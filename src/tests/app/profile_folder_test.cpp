@@ -1,0 +1,71 @@
+// The profile folder decides where the user's data lives: the XDG rules and
+// their fallbacks, as a table.
+#include "platform/profile_folder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kistenbote::platform {
+namespace {
+
+using Environment = std::map<std::string, std::string, std::less<>>;
+
+EnvironmentLookup lookupIn(const Environment& environment)
+{
+    return [&environment](std::string_view name) -> std::optional<std::string> {
+        auto it = environment.find(name);
+        return it == environment.end() ? std::nullopt : std::optional(it->second);
+    };
+}
+
+TEST(ProfileFolder, FollowsTheBaseDirectoryRules)
+{
+    struct Case {
+        const char* what;
+        Environment environment;
+        const char* data;
+        const char* cache;
+    };
+    const Case cases[] = {
+        {"home only", {{"HOME", "/home/anna"}}, "/home/anna/.local/share/de.quendelhof.kistenwart",
+         "/home/anna/.cache/de.quendelhof.kistenwart"},
+        {"explicit XDG folders",
+         {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/var/cache/anna"}},
+         "/data/de.quendelhof.kistenwart", "/var/cache/anna/de.quendelhof.kistenwart"},
+        {"empty XDG values are unset", {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
+        {"relative XDG values are ignored",
+         {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "./cache"}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
+        {"XDG folders without a home", {{"XDG_DATA_HOME", "/d/"}, {"XDG_CACHE_HOME", "/c//x/"}},
+         "/d/de.quendelhof.kistenwart", "/c/x/de.quendelhof.kistenwart"},
+    };
+    for (const auto& c : cases) {
+        auto folder = profileFolderFor("de.quendelhof.kistenwart", lookupIn(c.environment));
+        ASSERT_TRUE(folder) << c.what << ": " << folder.failure().message;
+        EXPECT_EQ(folder.value().data, c.data) << c.what;
+        EXPECT_EQ(folder.value().cache, c.cache) << c.what;
+    }
+}
+
+TEST(ProfileFolder, FailsWithoutAUsableBase)
+{
+    const Environment cases[] = {
+        {},
+        {{"HOME", "relative/home"}},
+        {{"XDG_DATA_HOME", "/data"}}, // no cache base
+    };
+    for (const auto& environment : cases)
+        EXPECT_FALSE(profileFolderFor("de.quendelhof.kistenwart", lookupIn(environment)));
+}
+
+TEST(ProfileFolder, RefusesAnIdentifierThatIsNotOneLabel)
+{
+    const Environment home{{"HOME", "/home/anna"}};
+    for (const char* identifier : {"", ".", "..", "../x", "a/b"})
+        EXPECT_FALSE(profileFolderFor(identifier, lookupIn(home))) << identifier;
+}
+
+} // namespace
+} // namespace kistenbote::platform

@@ -7,6 +7,7 @@
 #include "core/origin.hpp"
 #include "core/serve.hpp"
 
+#include <brotli/decode.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -96,14 +98,29 @@ bool brotliDecompress(const std::string& file) {
 
 // `startup`: seconds one `brotli -d` run of an empty stream takes, subtracted
 // once per spawned process for the net figure.
-void report(const char* label, std::size_t files, std::size_t bytes, Rate ours, Rate theirs, double startup) {
+// The library's one-shot decoder into a buffer of the known size: the floor
+// for what decompression alone costs.
+std::size_t decodeKnownSize(std::span<const std::uint8_t> compressed, std::size_t size) {
+    std::vector<std::uint8_t> out(size);
+    std::size_t produced = out.size();
+    if (BrotliDecoderDecompress(compressed.size(), compressed.data(), &produced, out.data()) !=
+        BROTLI_DECODER_RESULT_SUCCESS) {
+        std::exit(1);
+    }
+    return produced;
+}
+
+void report(const char* label, std::size_t files, std::size_t bytes, Rate ours, Rate theirs, double startup,
+            Rate library) {
     const double net = theirs.secondsPerRound - startup * static_cast<double>(files);
     const double netRate = net > 0 ? static_cast<double>(bytes) / 1e6 / net : 0.0;
     std::printf("%s: %zu file(s), %zu bytes\n", label, files, bytes);
     std::printf("  serveAppRequest          %10.1f MB/s  (%zu rounds)\n", ours.megabytesPerSecond, ours.rounds);
     std::printf("  brotli -d                %10.1f MB/s  (%zu rounds, one process per file)\n",
                 theirs.megabytesPerSecond, theirs.rounds);
-    std::printf("  brotli -d minus start-up %10.1f MB/s\n", netRate);
+    std::printf("  brotli -d minus start-up %10.1f MB/s  (estimate)\n", netRate);
+    std::printf("  libbrotli one-shot       %10.1f MB/s  (in process, output buffer of known size)\n",
+                library.megabytesPerSecond);
     std::printf("  ratio serveAppRequest / brotli -d: %.2f (minus start-up: %.2f)\n",
                 ours.megabytesPerSecond / theirs.megabytesPerSecond,
                 netRate > 0 ? ours.megabytesPerSecond / netRate : 0.0);
@@ -123,6 +140,7 @@ int runBenchmark(int argc, char** argv) {
         std::string url;
         std::string stored; // path of the stored bytes on disk, for brotli -d
         std::size_t size = 0;
+        const std::span<const std::uint8_t>* compressed = nullptr;
     };
     const TemporaryFolder folder;
     std::vector<File> files;
@@ -131,7 +149,7 @@ int runBenchmark(int argc, char** argv) {
     for (std::size_t i = 0; i < table.entries.size(); ++i) {
         const auto& entry = table.entries[i];
         File file{std::string{kistenbote::core::AppOrigin} + std::string{entry.key},
-                  (folder.path() / (std::to_string(i) + ".br")).string(), 0};
+                  (folder.path() / (std::to_string(i) + ".br")).string(), 0, &entry.compressed};
         std::ofstream{file.stored, std::ios::binary}.write(reinterpret_cast<const char*>(entry.compressed.data()),
                                                            static_cast<std::streamsize>(entry.compressed.size()));
         file.size = kistenbote::core::serveAppRequest(table, {"GET", file.url}).body.size();
@@ -168,8 +186,15 @@ int runBenchmark(int argc, char** argv) {
                                return std::size_t{0};
                            }).secondsPerRound;
     std::printf("brotli -d start-up: %.3f ms per process\n", startup * 1e3);
+    const auto decodeAll = [&] {
+        std::size_t bytes = 0;
+        for (const File& file : files) {
+            bytes += decodeKnownSize(*file.compressed, file.size);
+        }
+        return bytes;
+    };
     report("every file of the export", files.size(), total, measure(seconds, serveAll), measure(seconds, brotliAll),
-           startup);
+           startup, measure(seconds, decodeAll));
 
     const auto serveLargest = [&] {
         return kistenbote::core::serveAppRequest(table, {"GET", largest.url}).body.size();
@@ -179,7 +204,8 @@ int runBenchmark(int argc, char** argv) {
         return largest.size;
     };
     report(("largest file " + largest.url).c_str(), 1, largest.size, measure(seconds, serveLargest),
-           measure(seconds, brotliLargest), startup);
+           measure(seconds, brotliLargest), startup,
+           measure(seconds, [&] { return decodeKnownSize(*largest.compressed, largest.size); }));
     return 0;
 }
 

@@ -148,18 +148,56 @@ function watchDashboard(expected) {
 async function dashboardLoads(page, url, loads) {
   const shown = [];
   const painted = [];
-  for (let i = 0; i < loads; i++) {
+  // Two uncounted loads first: the database settles after a large write and the
+  // caches warm up the same way for both journal sizes.
+  for (let i = -2; i < loads; i++) {
     await page.goto(url('/dashboard'));
     const r = await eventually(async () => {
       const v = await page.evaluate(() => window.__kbDashboard);
       assert.ok(v, 'dashboard not rendered yet');
       return v;
     }, { timeout: 60000, interval: 50 });
+    if (i < 0) continue;
     shown.push(r.shown);
     painted.push(r.painted);
   }
   return { shown: median(shown), painted: median(painted), n: loads };
 }
+
+// Runs in the page: the dashboard's own reads done raw, each timed, to tell the
+// database's share from the page's.
+async function rawReads() {
+  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const t0 = performance.now();
+  const db = await req(indexedDB.open('kistenwart'));
+  const t1 = performance.now();
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const tx = db.transaction(['movements', 'articles', 'sections'], 'readonly');
+  const index = tx.objectStore('movements').index('createdAt');
+  await req(index.count(IDBKeyRange.lowerBound(midnight, true)));
+  const t2 = performance.now();
+  await new Promise((res, rej) => {
+    let n = 0;
+    const c = index.openCursor(null, 'prev');
+    c.onsuccess = () => (c.result && ++n < 8 ? c.result.continue() : res());
+    c.onerror = () => rej(c.error);
+  });
+  const t3 = performance.now();
+  await req(tx.objectStore('articles').getAll());
+  await req(tx.objectStore('sections').getAll());
+  const t4 = performance.now();
+  db.close();
+  return { open: t1 - t0, count: t2 - t1, newest: t3 - t2, articles: t4 - t3 };
+}
+
+async function rawReadsMedian(page, n) {
+  const runs = [];
+  for (let i = 0; i < n; i++) runs.push(await page.evaluate(rawReads));
+  return Object.fromEntries(Object.keys(runs[0]).map((k) => [k, median(runs.map((r) => r[k]))]));
+}
+
+const fmtReads = (r) => `open ${ms(r.open)}, today count ${ms(r.count)}, 8 newest ${ms(r.newest)}, articles+sections ${ms(r.articles)}`;
 
 function countMatches(rows, text) {
   const q = text.trim().toLowerCase();
@@ -184,7 +222,7 @@ async function keystrokes(page, url, rows) {
 
   // Type a few characters, then take them back one by one; the last step of
   // each round re-renders the full list of 10,000 rows.
-  const rounds = ['427', '1 m', 'typ 9'];
+  const rounds = ['427', '1 m', 'typ 9', 'a-00', 'regal c'];
   const samples = [];
   for (const word of rounds) {
     const steps = [];
@@ -251,20 +289,24 @@ async function main() {
 
     await env.context.addInitScript(watchDashboard, TODAY_MOVEMENTS);
     const small = await dashboardLoads(page, url, LOADS);
+    const smallReads = await rawReadsMedian(page, LOADS);
     t = Date.now();
     nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
     console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
     const large = await dashboardLoads(page, url, LOADS);
+    const largeReads = await rawReadsMedian(page, LOADS);
 
     const ratio = large.painted / small.painted;
     console.log('');
     console.log(`articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`);
     console.log(`  keystroke → list in DOM      median ${ms(keyDom)}`);
-    console.log(`  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}`);
+    console.log(`  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`);
     if (full.length) console.log(`  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)`);
     console.log(`dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`);
     console.log(`  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`);
     console.log(`  ${LARGE_JOURNAL} movements         ${ms(large.painted)}   (in DOM ${ms(large.shown)})`);
+    console.log(`  raw reads, ${SMALL_JOURNAL}:   ${fmtReads(smallReads)}`);
+    console.log(`  raw reads, ${LARGE_JOURNAL}: ${fmtReads(largeReads)}`);
     console.log(`  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`);
     return 0;
   } finally {

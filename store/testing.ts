@@ -1,6 +1,6 @@
-// Small fixtures for tests of code that reads or writes the store.
+// Small fixtures for tests of code that reads, writes or prints store records.
 
-import type { ArticleInput } from "./records";
+import type { Article, ArticleInput } from "./records";
 
 /** A complete article input with harmless defaults; override what a test is about. */
 export function articleInput(overrides: Partial<ArticleInput> = {}): ArticleInput {
@@ -21,4 +21,10 @@ export function articleInput(overrides: Partial<ArticleInput> = {}): ArticleInpu
     notiz: "",
     ...overrides,
   };
+}
+
+/** A whole stored article, for code that takes records without a database. */
+export function articleRecord(overrides: Partial<Article> = {}): Article {
+  const { id = 1, createdAt = new Date(2026, 0, 1), updatedAt = createdAt, ...rest } = overrides;
+  return { ...articleInput(rest), id, createdAt, updatedAt };
 }

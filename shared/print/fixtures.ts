@@ -1,28 +1,10 @@
-// Small record builders for the print document tests.
+// Record builders for the print document tests.
 
 import type { Article, OrderPosition } from "@/store";
+import { articleRecord } from "@/store/testing";
 
 export function article(overrides: Partial<Article> = {}): Article {
-  return {
-    id: 1,
-    artikelnummer: "A-1",
-    name: "Schraube",
-    sectionId: 1,
-    menge: 0,
-    einheit: "Stück",
-    mindestbestand: null,
-    lagerort: "",
-    ekPreis: null,
-    vkPreis: null,
-    lieferant: "",
-    gewicht: null,
-    masse: "",
-    bild: null,
-    notiz: "",
-    createdAt: new Date(2026, 0, 1),
-    updatedAt: new Date(2026, 0, 1),
-    ...overrides,
-  };
+  return articleRecord({ artikelnummer: "A-1", name: "Schraube", ...overrides });
 }
 
 export function position(menge: number, overrides: Partial<Article> = {}): OrderPosition {

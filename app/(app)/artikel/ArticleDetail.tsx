@@ -3,12 +3,12 @@
 // live; booking and editing are handed back to the page.
 
 import { useLiveQuery } from "dexie-react-hooks";
-import { ArrowDownRight, ArrowUpRight, Minus, Pencil, Plus, QrCode } from "lucide-react";
-import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
-import { formatDelta, isIncoming } from "@/shared/movementDelta";
+import { Minus, Pencil, Plus, QrCode } from "lucide-react";
+import { formatMoney, formatNumber } from "@/shared/format";
 import { printLabel } from "@/shared/print/label";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { Modal } from "@/shared/ui/Modal";
+import { MovementRow } from "@/shared/ui/MovementRow";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
 import { getDb, isCritical, MOVEMENT_TYPE_LABELS, movementsOfArticle, type Article, type Section } from "@/store";
 import { newestMovements } from "./articleQueries";
@@ -91,30 +91,19 @@ export function ArticleDetail({ artikel, sektion, onBuchen, onBearbeiten, onClos
             <p className="text-sm text-mut">Noch keine Buchungen für diesen Artikel.</p>
           ) : (
             <ul className="divide-y divide-line/60">
-              {movements.map((m) => {
-                const up = isIncoming(m.delta);
-                const tone = up ? "text-ok" : "text-bad";
-                return (
-                  <li key={m.id} className="flex items-center gap-3 py-2">
-                    {up ? (
-                      <ArrowUpRight size={16} className={`shrink-0 ${tone}`} />
-                    ) : (
-                      <ArrowDownRight size={16} className={`shrink-0 ${tone}`} />
-                    )}
-                    <div className="min-w-0 flex-1">
-                      <div className="truncate text-sm">
-                        {MOVEMENT_TYPE_LABELS[m.typ] ?? m.typ}
-                        {m.notiz && <span className="text-mut">{` · ${m.notiz}`}</span>}
-                      </div>
-                      <div className="text-xs text-mut">{formatDateTime(m.createdAt)}</div>
-                    </div>
-                    <div className="shrink-0 text-right">
-                      <div className={`text-sm font-semibold tabular-nums ${tone}`}>{formatDelta(m.delta, m.einheit)}</div>
-                      <div className="text-xs text-mut tabular-nums">{`→ ${formatNumber(m.neuerBestand)}`}</div>
-                    </div>
-                  </li>
-                );
-              })}
+              {movements.map((m) => (
+                <MovementRow
+                  key={m.id}
+                  movement={m}
+                  title={
+                    <>
+                      {MOVEMENT_TYPE_LABELS[m.typ] ?? m.typ}
+                      {m.notiz && <span className="text-mut">{` · ${m.notiz}`}</span>}
+                    </>
+                  }
+                  after={<div className="text-xs text-mut tabular-nums">{`→ ${formatNumber(m.neuerBestand)}`}</div>}
+                />
+              ))}
             </ul>
           )}
         </div>

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, ensureSection, getDb, resetDbForTests, type Article, type Section } from "@/store";
+import { articleInput } from "@/store/testing";
 import { ArticleForm } from "./ArticleForm";
 
 vi.mock("@/shared/photos", () => ({
@@ -12,20 +13,9 @@ vi.mock("@/shared/photos", () => ({
 async function seed(): Promise<{ sections: Section[]; rohr: Article; kabel: Article }> {
   const s1 = await ensureSection("Rohre");
   await ensureSection("Kabel");
-  const base = {
-    sectionId: s1,
-    mindestbestand: null,
-    lagerort: "",
-    ekPreis: 2.5,
-    vkPreis: null,
-    lieferant: "",
-    gewicht: null,
-    masse: "",
-    bild: null,
-    notiz: "",
-  };
-  const r = await createArticle({ ...base, artikelnummer: "R-1001", name: "Rohr", menge: 7, einheit: "Bund" });
-  const k = await createArticle({ ...base, artikelnummer: "K-7", name: "Kabel", menge: 0, einheit: "m" });
+  const base = { sectionId: s1, ekPreis: 2.5 };
+  const r = await createArticle(articleInput({ ...base, artikelnummer: "R-1001", name: "Rohr", menge: 7, einheit: "Bund" }));
+  const k = await createArticle(articleInput({ ...base, artikelnummer: "K-7", name: "Kabel", menge: 0, einheit: "m" }));
   await bookMovement(r, -2, "entnahme");
   return {
     sections: await getDb().sections.toArray(),

@@ -1,25 +1,11 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, getDb, resetDbForTests, type Article } from "@/store";
+import { articleInput } from "@/store/testing";
 import { BookingDialog } from "./BookingDialog";
 
 async function article(menge: number): Promise<Article> {
-  const id = await createArticle({
-    artikelnummer: "R-1",
-    name: "Rohr",
-    sectionId: 1,
-    menge,
-    einheit: "m",
-    mindestbestand: null,
-    lagerort: "",
-    ekPreis: null,
-    vkPreis: null,
-    lieferant: "",
-    gewicht: null,
-    masse: "",
-    bild: null,
-    notiz: "",
-  });
+  const id = await createArticle(articleInput({ artikelnummer: "R-1", name: "Rohr", menge, einheit: "m" }));
   return (await getDb().articles.get(id))!;
 }
 

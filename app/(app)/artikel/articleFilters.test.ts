@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Article } from "@/store";
+import { articleRecord } from "@/store/testing";
 import {
   enterTarget,
   filterArticles,
@@ -13,26 +14,7 @@ import {
 let nextId = 1;
 function art(p: Partial<Article>): Article {
   const id = p.id ?? nextId++;
-  return {
-    id,
-    artikelnummer: `N-${id}`,
-    name: `Artikel ${id}`,
-    sectionId: 1,
-    menge: 10,
-    einheit: "Stück",
-    mindestbestand: null,
-    lagerort: "",
-    ekPreis: null,
-    vkPreis: null,
-    lieferant: "",
-    gewicht: null,
-    masse: "",
-    bild: null,
-    notiz: "",
-    createdAt: new Date(0),
-    updatedAt: new Date(0),
-    ...p,
-  };
+  return articleRecord({ artikelnummer: `N-${id}`, name: `Artikel ${id}`, menge: 10, createdAt: new Date(0), ...p, id });
 }
 
 const ids = (xs: Article[]) => xs.map((a) => a.id);

@@ -3,13 +3,13 @@
 // sections as links and a quick search; a welcome card on an empty database.
 
 import { useLiveQuery } from "dexie-react-hooks";
-import { ArrowDownRight, ArrowUpRight, ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
+import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
 import Link from "next/link";
 import { useRouter } from "next/navigation";
 import { useState } from "react";
-import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
-import { formatDelta, isIncoming } from "@/shared/movementDelta";
+import { formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
+import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
 import { countMovementsAfter, getDb, movementsNewestFirst, seedDemoData } from "@/store";
 import {
@@ -134,26 +134,9 @@ export function DashboardPage() {
             <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
           ) : (
             <ul className="divide-y divide-line/60">
-              {latest.map((m) => {
-                const up = isIncoming(m.delta);
-                const tone = up ? "text-ok" : "text-bad";
-                return (
-                  <li key={m.id} className="flex items-center gap-3 py-2">
-                    {up ? (
-                      <ArrowUpRight size={16} className={`shrink-0 ${tone}`} />
-                    ) : (
-                      <ArrowDownRight size={16} className={`shrink-0 ${tone}`} />
-                    )}
-                    <div className="min-w-0 flex-1">
-                      <div className="truncate text-sm">{m.label}</div>
-                      <div className="text-xs text-mut">{formatDateTime(m.createdAt)}</div>
-                    </div>
-                    <div className={`shrink-0 text-sm font-semibold tabular-nums ${tone}`}>
-                      {formatDelta(m.delta, m.einheit)}
-                    </div>
-                  </li>
-                );
-              })}
+              {latest.map((m) => (
+                <MovementRow key={m.id} movement={m} title={m.label} />
+              ))}
             </ul>
           )}
         </section>

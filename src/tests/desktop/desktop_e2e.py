@@ -137,6 +137,27 @@ class Session:
         element_id = next(iter(element["value"].values()))
         self.driver.call("POST", f"/session/{self.id}/element/{element_id}/click", {})
 
+    def find_css(self, css, required=True):
+        return self._find("css selector", css, required)
+
+    def find_xpath(self, xpath, click=False, required=True):
+        element = self._find("xpath", xpath, required)
+        if click and element:
+            self.driver.call("POST", f"/session/{self.id}/element/{element}/click", {})
+        return element
+
+    def _find(self, using, value, required):
+        try:
+            found = self.driver.call("POST", f"/session/{self.id}/element", {"using": using, "value": value})
+        except Failure:
+            if required:
+                raise
+            return None
+        return next(iter(found["value"].values()))
+
+    def send_keys(self, element, text):
+        self.driver.call("POST", f"/session/{self.id}/element/{element}/value", {"text": text})
+
     def handles(self):
         return self.driver.call("GET", f"/session/{self.id}/window/handles")["value"]
 
@@ -267,6 +288,39 @@ def case_indexeddb_persists(options):
             if round_ == "write":
                 profile = root / "data" / IDENTIFIER
                 check((profile / "databases" / "indexeddb").is_dir(), f"no IndexedDB under {profile}")
+
+
+def case_demo_booking_persists(options):
+    """The main road inside the real window: demo data from the welcome card,
+    a withdrawal typed into the article search, and both still there after a restart."""
+    stock = "return (document.querySelector('tbody')||{}).innerText || ''"
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        for round_ in ("book", "reopen"):
+            driver = WebDriver(options.webdriver, env)
+            try:
+                session = Session(driver, options.automation)
+                session.wait_loaded()
+                if round_ == "book":
+                    welcome = "//button[normalize-space()='Beispieldaten laden']"
+                    wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
+                    session.find_xpath(welcome, click=True)
+                    wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+                session.script("location.href = '/artikel'")
+                wait_for("the article list", lambda: "R-1001" in session.script(stock))
+                if round_ == "book":
+                    search = session.find_css("input[placeholder^='Suchen oder Barcode']")
+                    session.send_keys(search, "r-1001\ue007")
+                    quantity = wait_for("the withdrawal dialog", lambda: session.find_css("#buchung-menge", required=False))
+                    session.send_keys(quantity, "100")
+                    session.find_xpath("//button[@type='submit' and normalize-space()='Buchen']", click=True)
+                wait_for("R-1001 booked down to 0", lambda: session.script(
+                    "const row=[...document.querySelectorAll('tbody tr')].find(r=>r.innerText.includes('R-1001'));"
+                    "return !!row && /\\b0 m\\b/.test(row.innerText) && !document.querySelector('#buchung-menge')"))
+                session.close_window()
+                session.end()
+            finally:
+                driver.close()
 
 
 def case_close_exits_zero(options):

@@ -267,60 +267,68 @@ def case_not_found(options):
     with_session(options, body)
 
 
-def case_indexeddb_persists(options):
-    token = secrets.token_hex(8)
+def across_restart(options, rounds):
+    """Runs each round in a fresh start of the program on one throw-away profile;
+    each round ends by closing the window, as the user does."""
     with scratch_folder() as root:
         env = profile_environment(root)
-        for round_ in ("write", "read"):
+        for round_ in rounds:
             driver = WebDriver(options.webdriver, env)
             try:
                 session = Session(driver, options.automation)
                 session.wait_loaded()
-                reply = session.async_script(IDB, round_, token)
-                check("error" not in reply, f"{round_}: {reply}")
-                if round_ == "read":
-                    check(reply.get("value") == token, f"IndexedDB value after restart: {reply.get('value')!r}")
-                # Close the window: the program ends by itself, as for the user.
+                round_(session, root)
                 session.close_window()
                 session.end()
             finally:
                 driver.close()
-            if round_ == "write":
-                profile = root / "data" / IDENTIFIER
-                check((profile / "databases" / "indexeddb").is_dir(), f"no IndexedDB under {profile}")
+
+
+def case_indexeddb_persists(options):
+    token = secrets.token_hex(8)
+
+    def write(session, root):
+        reply = session.async_script(IDB, "write", token)
+        check("error" not in reply, f"write: {reply}")
+
+    def read(session, root):
+        profile = root / "data" / IDENTIFIER
+        check((profile / "databases" / "indexeddb").is_dir(), f"no IndexedDB under {profile}")
+        reply = session.async_script(IDB, "read", token)
+        check("error" not in reply, f"read: {reply}")
+        check(reply.get("value") == token, f"IndexedDB value after restart: {reply.get('value')!r}")
+
+    across_restart(options, (write, read))
 
 
 def case_demo_booking_persists(options):
     """The main road inside the real window: demo data from the welcome card,
     a withdrawal typed into the article search, and both still there after a restart."""
-    stock = "return (document.querySelector('tbody')||{}).innerText || ''"
-    with scratch_folder() as root:
-        env = profile_environment(root)
-        for round_ in ("book", "reopen"):
-            driver = WebDriver(options.webdriver, env)
-            try:
-                session = Session(driver, options.automation)
-                session.wait_loaded()
-                if round_ == "book":
-                    welcome = "//button[normalize-space()='Beispieldaten laden']"
-                    wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-                    session.find_xpath(welcome, click=True)
-                    wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
-                session.script("location.href = '/artikel'")
-                wait_for("the article list", lambda: "R-1001" in session.script(stock))
-                if round_ == "book":
-                    search = session.find_css("input[placeholder^='Suchen oder Barcode']")
-                    session.send_keys(search, "r-1001\ue007")
-                    quantity = wait_for("the withdrawal dialog", lambda: session.find_css("#buchung-menge", required=False))
-                    session.send_keys(quantity, "100")
-                    session.find_xpath("//button[@type='submit' and normalize-space()='Buchen']", click=True)
-                wait_for("R-1001 booked down to 0", lambda: session.script(
-                    "const row=[...document.querySelectorAll('tbody tr')].find(r=>r.innerText.includes('R-1001'));"
-                    "return !!row && /\\b0 m\\b/.test(row.innerText) && !document.querySelector('#buchung-menge')"))
-                session.close_window()
-                session.end()
-            finally:
-                driver.close()
+    rows = "return (document.querySelector('tbody')||{}).innerText || ''"
+    booked = ("const row=[...document.querySelectorAll('tbody tr')].find(r=>r.innerText.includes('R-1001'));"
+              "return !!row && /\\b0 m\\b/.test(row.innerText) && !document.querySelector('#buchung-menge')")
+
+    def open_articles(session):
+        session.script("location.href = '/artikel'")
+        wait_for("the article list", lambda: "R-1001" in session.script(rows))
+
+    def book(session, root):
+        welcome = "//button[normalize-space()='Beispieldaten laden']"
+        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
+        session.find_xpath(welcome, click=True)
+        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        open_articles(session)
+        session.send_keys(session.find_css("input[placeholder^='Suchen oder Barcode']"), "r-1001\ue007")
+        quantity = wait_for("the withdrawal dialog", lambda: session.find_css("#buchung-menge", required=False))
+        session.send_keys(quantity, "100")
+        session.find_xpath("//button[@type='submit' and normalize-space()='Buchen']", click=True)
+        wait_for("R-1001 booked down to 0", lambda: session.script(booked))
+
+    def reopen(session, root):
+        open_articles(session)
+        wait_for("R-1001 still at 0 after the restart", lambda: session.script(booked))
+
+    across_restart(options, (book, reopen))
 
 
 def case_close_exits_zero(options):

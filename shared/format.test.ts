@@ -1,7 +1,7 @@
 process.env.TZ = "Europe/Berlin";
 
 import { describe, expect, test } from "vitest";
-import { formatDateTime, formatMoney, formatNumber, parseDecimal } from "./format";
+import { formatDateTime, formatFullDate, formatMoney, formatNumber, parseDecimal } from "./format";
 
 const NBSP = "\u00a0";
 
@@ -71,6 +71,15 @@ describe("formatDateTime", () => {
 
   test("fails with a range error for an invalid time", () => {
     expect(() => formatDateTime("kein Datum")).toThrow(RangeError);
+  });
+});
+
+describe("formatFullDate", () => {
+  test.each([
+    [new Date(2026, 11, 14, 0, 0), "Montag, 14. Dezember 2026"],
+    [new Date(2026, 2, 5, 23, 59), "Donnerstag, 5. März 2026"],
+  ])("%s → %s", (date, want) => {
+    expect(formatFullDate(date)).toBe(want);
   });
 });
 

@@ -114,3 +114,9 @@ export function parseDecimal(text: string): ParsedDecimal {
   const n = Number(m[0]);
   return Number.isFinite(n) ? n : null;
 }
+
+/** The long German date of the local day: "Montag, 14. Dezember 2026". */
+export function formatFullDate(d: Date): string {
+  // Made per call: a formatter kept from module load would keep that moment's time zone.
+  return new Intl.DateTimeFormat("de-DE", { dateStyle: "full" }).format(d);
+}

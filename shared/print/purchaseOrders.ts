@@ -1,8 +1,8 @@
 // Purchase orders ("Bestellungen"): one table per supplier with net totals.
 
-import { formatMoney, formatNumber } from "@/shared/format";
+import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import type { OrderPosition } from "@/store";
-import { escapeHtml, openPrintWindow, printDateLine, type PrintDocument } from "./window";
+import { escapeHtml, openPrintWindow, type PrintDocument } from "./window";
 
 export const NO_SUPPLIER = "Ohne Lieferanten-Zuordnung";
 
@@ -71,6 +71,6 @@ export function buildPurchaseOrders(positions: readonly OrderPosition[], dateLin
 }
 
 export function printPurchaseOrders(positions: readonly OrderPosition[]): void {
-  const doc = buildPurchaseOrders(positions, printDateLine());
+  const doc = buildPurchaseOrders(positions, formatFullDate(new Date()));
   openPrintWindow(doc.title, doc.body);
 }

@@ -1,8 +1,8 @@
 // Reorder list ("Bestellliste") of the critical articles: refill to twice the minimum.
 
-import { formatNumber } from "@/shared/format";
+import { formatFullDate, formatNumber } from "@/shared/format";
 import type { Article } from "@/store";
-import { escapeHtml, openPrintWindow, printDateLine, type PrintDocument } from "./window";
+import { escapeHtml, openPrintWindow, type PrintDocument } from "./window";
 
 export type SectionNames = ReadonlyMap<number, string>;
 
@@ -48,6 +48,6 @@ export function buildReorderList(
 }
 
 export function printReorderList(articles: readonly Article[], sectionNames: SectionNames): void {
-  const doc = buildReorderList(articles, sectionNames, printDateLine());
+  const doc = buildReorderList(articles, sectionNames, formatFullDate(new Date()));
   openPrintWindow(doc.title, doc.body);
 }

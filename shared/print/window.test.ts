@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { buildPrintHtml, escapeHtml, openPrintWindow, POPUP_BLOCKED_MESSAGE, PRINT_STYLE, printDateLine } from "./window";
+import { buildPrintHtml, escapeHtml, openPrintWindow, POPUP_BLOCKED_MESSAGE, PRINT_STYLE } from "./window";
 
 describe("escapeHtml", () => {
   it.each([
@@ -78,14 +78,5 @@ describe("openPrintWindow", () => {
     expect(POPUP_BLOCKED_MESSAGE).toBe(
       "Das Druckfenster wurde vom Popup-Blocker verhindert – bitte Popups für Kistenbote erlauben.",
     );
-  });
-});
-
-describe("printDateLine", () => {
-  it.each([
-    [new Date(2026, 11, 14, 0, 0), "Montag, 14. Dezember 2026"],
-    [new Date(2026, 2, 5, 23, 59), "Donnerstag, 5. März 2026"],
-  ])("%s → %s", (date, want) => {
-    expect(printDateLine(date)).toBe(want);
   });
 });

@@ -31,10 +31,6 @@ export function escapeHtml(text: string): string {
   return String(text).replace(/[&<>"]/g, (c) => HTML_ESCAPES[c]);
 }
 
-/** "Montag, 14. Dezember 2026" in the local time zone. */
-export function printDateLine(now: Date = new Date()): string {
-  return new Intl.DateTimeFormat("de-DE", { dateStyle: "full" }).format(now);
-}
 
 export function buildPrintHtml(title: string, body: string): string {
   return (

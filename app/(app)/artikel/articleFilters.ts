@@ -108,14 +108,8 @@ export function enterTarget<T extends Pick<Article, "artikelnummer">>(
   return findByUniqueNumber(all, text) ?? (listed.length === 1 ? listed[0] : null);
 }
 
-export interface ArticlesQuery {
-  suche: string;
-  sectionId: number | null;
-  nurKritische: boolean;
-}
-
 /** Initial page state from the address: `q` untrimmed, `s` as a number, any non-empty `kritisch`. */
-export function parseArticlesQuery(params: Pick<URLSearchParams, "get">): ArticlesQuery {
+export function parseArticlesQuery(params: Pick<URLSearchParams, "get">): ArticleFilter {
   const q = params.get("q") ?? "";
   const s = params.get("s") ?? "";
   const kritisch = params.get("kritisch") ?? "";

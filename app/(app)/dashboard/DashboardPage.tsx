@@ -7,7 +7,7 @@ import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-re
 import Link from "next/link";
 import { useRouter } from "next/navigation";
 import { useState } from "react";
-import { formatMoney, formatNumber } from "@/shared/format";
+import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
@@ -16,7 +16,6 @@ import {
   articleCountBySection,
   criticalArticles,
   criticalDetail,
-  formatFullDate,
   quickSearchHref,
   sectionNameMap,
   startOfDay,

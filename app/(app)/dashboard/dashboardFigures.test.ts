@@ -3,7 +3,6 @@ import {
   articleCountBySection,
   criticalArticles,
   criticalDetail,
-  formatFullDate,
   quickSearchHref,
   startOfDay,
   totalStockValue,
@@ -53,8 +52,7 @@ describe("dashboard figures", () => {
     expect(quickSearchHref(text)).toBe(href);
   });
 
-  test("full German date and detail line", () => {
-    expect(formatFullDate(new Date(2026, 11, 14, 12))).toBe("Montag, 14. Dezember 2026");
+  test("detail line of a critical article", () => {
     expect(criticalDetail({ artikelnummer: "R-1", lagerort: "" })).toBe("R-1 · kein Lagerort");
     expect(criticalDetail({ artikelnummer: "R-1", lagerort: "Halle 2" })).toBe("R-1 · Halle 2");
   });

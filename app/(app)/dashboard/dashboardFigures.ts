@@ -35,13 +35,6 @@ export function quickSearchHref(text: string): string {
   return `/artikel?q=${encodeURIComponent(text)}`;
 }
 
-const fullDate = new Intl.DateTimeFormat("de-DE", { dateStyle: "full" });
-
-/** "Montag, 14. Dezember 2026". */
-export function formatFullDate(d: Date): string {
-  return fullDate.format(d);
-}
-
 /** Detail line of a critical article. */
 export function criticalDetail(a: Pick<Article, "artikelnummer" | "lagerort">): string {
   return `${a.artikelnummer} · ${a.lagerort || "kein Lagerort"}`;

@@ -61,3 +61,28 @@ export function movementsNewestFirst(limit?: number): Promise<Movement[]> {
 export function stocktakesNewestFirst(): Promise<StocktakeRecord[]> {
   return getDb().inventuren.orderBy("finishedAt").reverse().toArray();
 }
+
+/** Every article, ascending id. */
+export function allArticles(): Promise<Article[]> {
+  return getDb().articles.toArray();
+}
+
+/** Every section, ascending id. */
+export function allSections(): Promise<Section[]> {
+  return getDb().sections.toArray();
+}
+
+/** One article by id, or undefined when it does not exist (any more). */
+export function articleById(id: number): Promise<Article | undefined> {
+  return Number.isFinite(id) ? getDb().articles.get(id) : Promise.resolve(undefined);
+}
+
+/** Number of articles, counted by the database. */
+export function countArticles(): Promise<number> {
+  return getDb().articles.count();
+}
+
+/** Number of movements, counted by the database. */
+export function countMovements(): Promise<number> {
+  return getDb().movements.count();
+}

@@ -9,6 +9,7 @@ close case runs the product itself and closes its window like a window manager.
     desktop_e2e.py CASE --product BIN --automation BIN --close-window BIN --webdriver BIN --export DIR
 """
 import argparse
+import importlib
 import json
 import os
 import contextlib
@@ -402,7 +403,18 @@ def case_download_never_overwrites(options):
     with_session(options, body, root_out=roots)
 
 
-CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+def collect_cases():
+    """The cases of this file and of every cases_*.py beside it (which import
+    their helpers from this module)."""
+    sys.modules.setdefault("desktop_e2e", sys.modules[__name__])
+    found = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+    for path in sorted(Path(__file__).parent.glob("cases_*.py")):
+        module = importlib.import_module(path.stem)
+        found.update({name[len("case_"):]: fn for name, fn in vars(module).items() if name.startswith("case_")})
+    return found
+
+
+CASES = collect_cases()
 
 
 def main():

@@ -17,7 +17,16 @@ import {
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { API_KEY_STORAGE_KEY, testAssistantConnection } from "@/assistant";
 import { errorMessage } from "@/shared/errorText";
-import { downloadFile, exportFileName, readTextFile } from "@/shared/files";
+import { exportArticlesCsv, importArticlesCsv } from "@/shared/files/articlesCsv";
+import { exportBackupJson, restoreBackupJson } from "@/shared/files/backup";
+import {
+  articlesCsvFileName,
+  backupFileName,
+  CSV_MEDIA_TYPE,
+  downloadFile,
+  JSON_MEDIA_TYPE,
+} from "@/shared/files/download";
+import { readTextFile } from "@/shared/files/textDecoding";
 import { ThemeToggle } from "@/shared/ui/ThemeToggle";
 import {
   addSection,
@@ -25,11 +34,7 @@ import {
   allSections,
   deleteAllData,
   deleteSection,
-  exportArticlesCsv,
-  exportBackupJson,
-  importArticlesCsv,
   renameSection,
-  restoreBackupJson,
   SECTION_COLOURS,
   type Article,
   type Section,
@@ -213,14 +218,14 @@ function DataCard({ showFlash }: { showFlash: Flash }) {
 
   const saveBackup = async () => {
     try {
-      downloadFile(await exportBackupJson(), exportFileName("sicherung", "json"), "application/json");
+      downloadFile(await exportBackupJson(), backupFileName(), JSON_MEDIA_TYPE);
     } catch {
       // An export that fails saves nothing and says nothing.
     }
   };
   const saveArticles = async () => {
     try {
-      downloadFile(await exportArticlesCsv(), exportFileName("artikel", "csv"), "text/csv;charset=utf-8");
+      downloadFile(await exportArticlesCsv(), articlesCsvFileName(), CSV_MEDIA_TYPE);
     } catch {
       // As above.
     }

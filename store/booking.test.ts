@@ -226,6 +226,17 @@ describe("bookMovement", () => {
     expect(await snapshot()).toEqual(before);
   });
 
+  test.each<[string, number, number]>([
+    ["a stock of NaN", Number.NaN, 1],
+    ["a stock of ∞", Number.POSITIVE_INFINITY, -1],
+    ["a stock so negative that the effective change leaves the range", -1e20, 1],
+  ])("a booking on %s stored before quantities were checked is refused and writes nothing", async (_label, menge, delta) => {
+    const id = await getDb().articles.add({ ...articleInput({ menge }), createdAt: new Date(), updatedAt: new Date() });
+    const before = await snapshot();
+    await expect(bookMovement(id, delta, "zugang")).rejects.toThrow(new Error("Ungültige Menge"));
+    expect(await snapshot()).toEqual(before);
+  });
+
   test("the largest storable receipt and a withdrawal after it stay finite", async () => {
     const id = await createArticle(articleInput({ menge: 0 }));
     expect(await bookMovement(id, MAX_QUANTITY, "zugang")).toBe(MAX_QUANTITY);

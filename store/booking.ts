@@ -74,8 +74,9 @@ export async function bookMovement(
   typ: MovementType,
   notiz = "",
 ): Promise<number> {
-  // A change, stock or effective change beyond round3's range would be stored
-  // as ∞ or NaN and spoil every later figure.
+  // A number beyond round3's range would be stored as ∞ or NaN and spoil every
+  // later figure: the change here, the new stock and the effective change below
+  // (those two for a stock stored before quantities were checked).
   if (!isStorableQuantity(delta)) throw new Error(INVALID_QUANTITY);
   const von = await currentUserName();
   const db = getDb();

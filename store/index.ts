@@ -8,3 +8,5 @@ export * from "./queries";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./transfer";
+export * from "./journal";

@@ -10,3 +10,5 @@ export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
 export * from "./sections";
+export * from "./transfer";
+export * from "./journal";

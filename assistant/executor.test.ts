@@ -66,7 +66,7 @@ describe("results are compact JSON in key order with plain numbers and character
   test("the stock report of a small fixture", async () => {
     const a = await article("A-1", "Alt", { menge: 1234.5, einheit: "m", ekPreis: 0.125, mindestbestand: 2000 });
     await bookAgo(a, 200 * DAY, -0.5);
-    expect(await executeAssistantTool("lagerleiter_bericht")).toBe(
+    expect(await executeAssistantTool("lagerleiter_bericht", {})).toBe(
       '{"artikelGesamt":1,"lagerwertEuro":154.25,"bewegungenLetzte30Tage":1,"nachbestellen":["A-1 · Alt"],' +
         '"ladenhueter":{"anzahl":1,"definition":"Bestand vorhanden, aber keine Entnahme seit mindestens 180 Tagen",' +
         '"gebundenesKapitalEuro":154.25,"artikel":[{"artikel":"A-1 · Alt","bestand":"1.234 m","wertEuro":154.25}]},' +

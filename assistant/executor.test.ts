@@ -454,7 +454,8 @@ describe("lagerleiter_bericht", () => {
     const ids: number[] = [];
     for (const n of ["A", "B", "C", "D", "E", "F", "G"]) ids.push(await article(n, n, { menge: 1000 }));
     const [a, b, c, d, e, f, g] = ids;
-    await bookAgo(c, 10 * DAY, -1.5);
+    // C's first withdrawal is booked before B's (lower id) but dated later: key order decides the tie.
+    await bookAgo(c, 5 * DAY, -1.5);
     await bookAgo(g, 9 * DAY, -0.1);
     await bookAgo(b, 8 * DAY, -2);
     await bookAgo(a, 7 * DAY, -3);

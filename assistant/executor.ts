@@ -9,12 +9,11 @@ import {
   allSections,
   bookMovement,
   computeReorderSuggestions,
-  countMovementsSince,
   createArticle,
   ensureSection,
   findArticleByNumber,
   isCritical,
-  withdrawalsInKeyOrder,
+  movementsSince,
   type Article,
 } from "@/store";
 import { formatNumber } from "@/shared/format";
@@ -175,31 +174,35 @@ async function bestellvorschlaege() {
 
 async function lagerleiterBericht() {
   const now = Date.now();
-  // Only withdrawals decide slow movers and top consumers, and the 30-day count
-  // comes from the time index: both are one pass over what they need.
-  const [articles, withdrawals, bewegungenLetzte30Tage] = await Promise.all([
-    allArticles(),
-    withdrawalsInKeyOrder(),
-    countMovementsSince(new Date(now - TOP_CONSUMER_WINDOW_MS)),
-  ]);
-  const lastWithdrawal = new Map<number, number>();
-  // Insertion order is the order of each article's first withdrawal in the window.
-  const withdrawn30 = new Map<number, number>();
-  for (const m of withdrawals) {
-    const t = m.createdAt.getTime();
-    const last = lastWithdrawal.get(m.articleId);
-    if (last === undefined || t > last) lastWithdrawal.set(m.articleId, t);
-    if (now - t <= TOP_CONSUMER_WINDOW_MS) withdrawn30.set(m.articleId, (withdrawn30.get(m.articleId) ?? 0) + Math.abs(m.delta));
+  // Whether an article is a slow mover, what it withdrew in 30 days and the
+  // 30-day count all depend only on movements of the last 180 days (and any
+  // dated later), so only those are read, through the time index.
+  const [articles, recent] = await Promise.all([allArticles(), movementsSince(new Date(now - SLOW_MOVER_MS))]);
+  let bewegungenLetzte30Tage = 0;
+  const withdrewWithinHalfYear = new Set<number>();
+  const withdrawn30 = new Map<number, { menge: number; firstId: number }>();
+  for (const m of recent) {
+    const age = now - m.createdAt.getTime();
+    const within30 = age <= TOP_CONSUMER_WINDOW_MS;
+    if (within30) bewegungenLetzte30Tage++;
+    if (m.typ !== "entnahme") continue;
+    withdrewWithinHalfYear.add(m.articleId);
+    if (!within30) continue;
+    const entry = withdrawn30.get(m.articleId);
+    if (entry) {
+      entry.menge += Math.abs(m.delta);
+      entry.firstId = Math.min(entry.firstId, m.id);
+    } else {
+      withdrawn30.set(m.articleId, { menge: Math.abs(m.delta), firstId: m.id });
+    }
   }
 
-  const slowMovers = articles.filter((a) => {
-    if (!(a.menge > 0)) return false;
-    const last = lastWithdrawal.get(a.id);
-    return last === undefined || now - last > SLOW_MOVER_MS;
-  });
+  const slowMovers = articles.filter((a) => a.menge > 0 && !withdrewWithinHalfYear.has(a.id));
   const byId = new Map(articles.map((a) => [a.id, a]));
-  // Array.prototype.sort is stable: equal quantities keep the insertion order.
-  const top = [...withdrawn30].sort((a, b) => b[1] - a[1]).slice(0, TOP_CONSUMERS_SHOWN);
+  // Equal quantities: the article whose first withdrawal in the window was booked first (lowest id).
+  const top = [...withdrawn30]
+    .sort(([, a], [, b]) => b.menge - a.menge || a.firstId - b.firstId)
+    .slice(0, TOP_CONSUMERS_SHOWN);
 
   return {
     artikelGesamt: articles.length,
@@ -216,9 +219,9 @@ async function lagerleiterBericht() {
         wertEuro: roundCents(a.menge * (a.ekPreis ?? 0)),
       })),
     },
-    topVerbraucher30Tage: top.map(([id, entnommen30Tage]) => {
+    topVerbraucher30Tage: top.map(([id, { menge }]) => {
       const a = byId.get(id);
-      return { artikel: a ? ArticleDisplayName(a) : `#${id}`, entnommen30Tage };
+      return { artikel: a ? ArticleDisplayName(a) : `#${id}`, entnommen30Tage: menge };
     }),
   };
 }

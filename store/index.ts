@@ -12,3 +12,4 @@ export * from "./reorder";
 export * from "./sections";
 export * from "./transfer";
 export * from "./journal";
+export * from "./reports";

@@ -8,3 +8,4 @@ export * from "./queries";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./stocktake";

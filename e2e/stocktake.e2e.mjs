@@ -2,7 +2,7 @@
 // with every entry still there, finished; stocks, journal and history follow.
 import assert from 'node:assert/strict';
 import { test } from './lib/harness.mjs';
-import { eventually, fixClock, loadDemoData, readTables, squash, NBSP } from './lib/app.mjs';
+import { articleRecord, eventually, fixClock, loadDemoData, readTables, squash, writeTables, NBSP } from './lib/app.mjs';
 
 const KEY = 'kistenwart.inventur';
 const count = (page, nummer) => page.getByLabel(`Gezählt: ${nummer}`, { exact: true });
@@ -108,4 +108,35 @@ test('a stocktake survives a reload with its counts and books its differences at
   await page.reload();
   await page.getByRole('button', { name: 'Inventur starten' }).waitFor();
   assert.equal(await page.locator('details').count(), 1);
+});
+
+test('a long table keeps the field being typed into while scrolling, and every row stays reachable', async ({ page, url }) => {
+  await page.goto(url('/inventur'));
+  const n = 400;
+  await writeTables(page, {
+    sections: [{ id: 1, name: 'Lager', farbe: '#fbbf24', createdAt: '2026-12-01T08:00:00+01:00' }],
+    articles: Array.from({ length: n }, (_, k) =>
+      articleRecord({ id: k + 1, artikelnummer: `L-${k + 1}`, name: `Teil ${k + 1}`, menge: 10 }),
+    ),
+  });
+  await page.evaluate((k) => localStorage.setItem(k, JSON.stringify({ startedAt: '2026-12-14T07:00:00.000Z', counts: {} })), KEY);
+  await page.reload();
+  await count(page, 'L-1').waitFor();
+  const rendered = await page.locator('main input[aria-label^="Gezählt: "]').count();
+  assert.ok(rendered < n, `only the rows near the viewport are in the document (${rendered})`);
+
+  await count(page, 'L-1').focus();
+  await page.keyboard.type('1');
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await page.waitForTimeout(300);
+  await page.keyboard.type('2');
+  // The focused field stayed in the document (typing scrolls it back into view).
+  assert.equal(await count(page, 'L-1').inputValue(), '12');
+  // The last rows come into the document by scrolling.
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await count(page, `L-${n}`).fill('10');
+  assert.equal(squash(await progress(page).textContent()), `2 / ${n} gezählt (1 %)`);
+  const stored = JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY));
+  assert.deepEqual(stored.counts, { 1: '12', [n]: '10' });
+  assert.equal(await countRow(page, `L-${n}`).locator('td').nth(3).textContent(), '✓ stimmt');
 });

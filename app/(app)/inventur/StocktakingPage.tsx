@@ -5,7 +5,9 @@
 
 import { useLiveQuery } from "dexie-react-hooks";
 import { CircleCheck, ClipboardList, Search, X } from "lucide-react";
-import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import type React from "react";
+import { rowWindow } from "@/shared/rowWindow";
 import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
 import {
   allArticles,
@@ -26,7 +28,7 @@ import {
   type StocktakeRecord,
 } from "@/store";
 import { CountStore } from "./countStore";
-import { finishQuestion, listedSections, progressLine, rowStatus, signedQuantity } from "./countRows";
+import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus, signedQuantity } from "./countRows";
 
 const NOTHING_COUNTED = "Es wurde noch kein Artikel gezählt.";
 
@@ -278,7 +280,25 @@ function Progress({ store, articles }: { store: CountStore; articles: Article[] 
   );
 }
 
+// Long tables put only the rows near the viewport into the document (plus the
+// row holding focus), with spacers of the same height: laying out 10,000 rows
+// with their fields would cost every keystroke far more than the row it changes.
 const SectionCard = memo(function SectionCard({ section, articles, store }: { section: Section; articles: Article[]; store: CountStore }) {
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const view = useTableViewport(bodyRef);
+  const [focusedId, setFocusedId] = useState<number | null>(null);
+  const range = rowWindow(articles.length, view.offset, view.viewport, view.rowHeight);
+  const keep = focusedId === null ? -1 : articles.findIndex((a) => a.id === focusedId);
+  const runs = renderedRuns(range, keep);
+  const body: React.ReactNode[] = [];
+  let at = 0;
+  for (const [first, last] of runs) {
+    if (first > at) body.push(<Spacer key={`s${at}`} height={(first - at) * view.rowHeight} />);
+    for (let i = first; i < last; i++) body.push(<CountRow key={articles[i].id} article={articles[i]} store={store} />);
+    at = last;
+  }
+  if (at < articles.length) body.push(<Spacer key={`s${at}`} height={(articles.length - at) * view.rowHeight} />);
+
   return (
     <div className="card overflow-x-auto">
       <div className="flex items-center gap-2 border-b border-line px-4 py-3">
@@ -286,15 +306,82 @@ const SectionCard = memo(function SectionCard({ section, articles, store }: { se
         <h2 className="text-sm font-semibold">{section.name}</h2>
       </div>
       <table className="w-full min-w-[640px]">
-        <tbody>
-          {articles.map((a) => (
-            <CountRow key={a.id} article={a} store={store} />
-          ))}
+        <tbody
+          ref={bodyRef}
+          onFocus={(e) => {
+            const id = Number((e.target as HTMLElement).closest("tr")?.dataset.id);
+            setFocusedId(Number.isFinite(id) ? id : null);
+          }}
+          onBlur={(e) => {
+            if (!bodyRef.current?.contains(e.relatedTarget as Node | null)) setFocusedId(null);
+          }}
+        >
+          {body}
         </tbody>
       </table>
     </div>
   );
 });
+
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={4} className="p-0" />
+    </tr>
+  );
+}
+
+interface TableViewport {
+  /** How far the viewport's top lies below the table body's top. */
+  offset: number;
+  viewport: number;
+  rowHeight: number;
+}
+
+function useTableViewport(bodyRef: React.RefObject<HTMLTableSectionElement | null>): TableViewport {
+  const [view, setView] = useState<TableViewport>({ offset: 0, viewport: 1000, rowHeight: 61 });
+  const measure = useCallback(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const measured = body.querySelector<HTMLElement>("tr[data-id]")?.getBoundingClientRect().height ?? 0;
+    const offset = -body.getBoundingClientRect().top;
+    const viewport = window.innerHeight;
+    setView((v) => {
+      const rowHeight = measured > 0 ? measured : v.rowHeight;
+      // Within the overscan nothing new comes into view: keep the window.
+      const same =
+        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
+      return same ? v : { offset, viewport, rowHeight };
+    });
+  }, [bodyRef]);
+
+  useEffect(() => {
+    let frame = 0;
+    const schedule = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measure();
+        });
+      }
+    };
+    window.addEventListener("scroll", schedule, { passive: true });
+    window.addEventListener("resize", schedule);
+    // Cards above change height when the filter changes; that moves this table without a scroll.
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+    const main = bodyRef.current?.closest("main");
+    if (observer && main) observer.observe(main);
+    return () => {
+      window.removeEventListener("scroll", schedule);
+      window.removeEventListener("resize", schedule);
+      observer?.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [measure, bodyRef]);
+
+  useLayoutEffect(measure, [measure]);
+  return view;
+}
 
 const CountRow = memo(function CountRow({ article, store }: { article: Article; store: CountStore }) {
   const key = String(article.id);
@@ -303,10 +390,10 @@ const CountRow = memo(function CountRow({ article, store }: { article: Article; 
   const entry = useSyncExternalStore(subscribe, read, read);
   const status = rowStatus(entry, article);
   return (
-    <tr className="hover:bg-bg2/50">
+    <tr data-id={article.id} className="hover:bg-bg2/50">
       <td className="td">
-        <div className="font-medium">{article.name}</div>
-        <div className="text-xs text-mut">
+        <div className="max-w-[24rem] truncate font-medium">{article.name}</div>
+        <div className="max-w-[24rem] truncate text-xs text-mut">
           {article.artikelnummer} · {article.lagerort || "kein Lagerort"}
         </div>
       </td>

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { articleRecord } from "@/store/testing";
 import type { Section } from "@/store";
-import { finishQuestion, listedSections, progressLine, rowStatus } from "./countRows";
+import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus } from "./countRows";
 
 describe("row status", () => {
   const rohr = { menge: 10, einheit: "m" };
@@ -57,4 +57,19 @@ test("progress line and finish question", () => {
   expect(finishQuestion(2, 2, -9.8)).toBe(
     "2 Artikel gezählt, 2 Differenz(en), Wertdifferenz -9,80\u00a0€.\n\nInventur abschließen und Bestände korrigieren?",
   );
+});
+
+describe("rendered runs", () => {
+  test.each<[string, { first: number; last: number }, number, Array<[number, number]>]>([
+    ["nothing focused", { first: 10, last: 40 }, -1, [[10, 40]]],
+    ["focus inside the window", { first: 10, last: 40 }, 25, [[10, 40]]],
+    ["focus above the window", { first: 10, last: 40 }, 3, [[3, 4], [10, 40]]],
+    ["focus below the window", { first: 10, last: 40 }, 900, [[10, 40], [900, 901]]],
+    ["focus right above joins the window", { first: 10, last: 40 }, 9, [[9, 40]]],
+    ["focus right below joins the window", { first: 10, last: 40 }, 40, [[10, 41]]],
+    ["empty window, nothing focused", { first: 5, last: 5 }, -1, []],
+    ["empty window keeps the focused row", { first: 5, last: 5 }, 2, [[2, 3]]],
+  ])("%s", (_label, range, keep, expected) => {
+    expect(renderedRuns(range, keep)).toEqual(expected);
+  });
 });

@@ -1,6 +1,7 @@
 // What the stocktaking page shows for its data: the status of one count row,
 // the listed articles per section, and the texts of progress and confirm dialog.
 
+import type { RowRange } from "@/shared/rowWindow";
 import { compareGermanNumeric } from "@/shared/sort";
 import { formatMoney, formatNumber } from "@/shared/format";
 import { isCounted, progressPercent, rowDifference, type Article, type Section } from "@/store";
@@ -70,4 +71,20 @@ export function finishQuestion(positions: number, differenzen: number, wertdiffe
     "\n" +
     "Inventur abschließen und Bestände korrigieren?"
   );
+}
+
+/**
+ * Runs of row indexes to put into the document: the window near the viewport,
+ * plus the row at `keep` (the one holding focus) wherever it lies, so that
+ * scrolling away never takes the field being typed into out of the document.
+ */
+export function renderedRuns(range: RowRange, keep: number): Array<[number, number]> {
+  const window: [number, number] = [range.first, range.last];
+  if (keep < 0 || (keep >= range.first && keep < range.last)) return range.first < range.last ? [window] : [];
+  const kept: [number, number] = [keep, keep + 1];
+  if (range.first >= range.last) return [kept];
+  // Adjacent runs are merged so no spacer of height 0 sits between them.
+  if (keep === range.last) return [[range.first, keep + 1]];
+  if (keep + 1 === range.first) return [[keep, range.last]];
+  return keep < range.first ? [kept, window] : [window, kept];
 }

@@ -13,3 +13,4 @@ export * from "./sections";
 export * from "./transfer";
 export * from "./journal";
 export * from "./reports";
+export * from "./stocktake";

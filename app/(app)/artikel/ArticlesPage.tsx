@@ -36,7 +36,7 @@ import {
 } from "./articleFilters";
 import { BookingDialog } from "./BookingDialog";
 import type { Richtung } from "./bookingLogic";
-import { rowWindow } from "./rowWindow";
+import { rowWindow } from "@/shared/rowWindow";
 import { sameArticle } from "./sameArticle";
 
 type OpenDialog =

@@ -51,20 +51,12 @@ import {
   sectionExistsText,
   sectionNotEmptyText,
 } from "./settingsTexts";
-
-const FLASH_MS = 4000;
+import { useFlash } from "./useFlash";
 
 export function SettingsPage() {
   const sections = useLiveQuery(allSections);
   const articles = useLiveQuery(allArticles);
-  const [flash, setFlash] = useState<string | null>(null);
-
-  // Each flash has its own timer, never restarted or cancelled: a second flash
-  // given soon after the first goes when the first one's time is up.
-  const showFlash = (message: string) => {
-    setFlash(message);
-    setTimeout(() => setFlash(null), FLASH_MS);
-  };
+  const [flash, showFlash] = useFlash();
 
   if (!sections || !articles) return null;
 

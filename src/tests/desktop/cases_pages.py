@@ -37,38 +37,63 @@ window.__kbAlerts = [];
 window.alert = (m) => { window.__kbAlerts.push(String(m)); };
 """
 
-LABEL_CONTENT = """
-const rec = window.__kbPrint[0], w = window.__kbWindows[0];
+PRINTED = """
+const [selector] = arguments, rec = window.__kbPrint[0], w = window.__kbWindows[0];
 const d = w && !w.closed && w.document;
-const svg = d && d.querySelector('.etikett > svg');
-return svg ? {title: d.title, nr: d.querySelector('.nr').textContent, width: svg.getAttribute('width'),
-              modules: svg.querySelectorAll('rect,path').length, printed: rec.printed} : null;
+const found = d && d.querySelector(selector);
+return found ? {title: d.title, text: d.body.innerText, printed: rec.printed,
+                qr: [...d.querySelectorAll('.etikett > svg')].map(svg => [svg.getAttribute('width'),
+                                                                          svg.querySelectorAll('rect,path').length])}
+             : null;
 """
 
 
-def case_label_prints_on_first_click(options):
-    """A fresh start: the QR writer is not loaded yet, and the very first click
-    on "Etikett drucken" must still open the label window."""
-    def body(session):
+def case_print_windows_open_on_first_click(options):
+    """A fresh start, where the QR writer is not loaded yet: the very first
+    click on a print button must open its window, and its document arrive."""
+    def reorder_list(session):
         load_demo_and_open_articles(session)
-        session.script(SPY_ON_PRINT_WINDOWS)
-        main = session.handles()
+        session.script("location.href = '/dashboard'")
+        wait_for("the dashboard", lambda: session.find_xpath("//button[@aria-label='Bestellliste drucken']",
+                                                             required=False))
+        return "//button[@aria-label='Bestellliste drucken']"
+
+    def label(session):
+        session.script("location.href = '/artikel'")
+        wait_for("the article list", lambda: "K-4003" in session.script(ROWS))
         session.find_xpath("//td[normalize-space()='K-4003']", click=True)
         button = "//button[normalize-space()='Etikett drucken']"
         wait_for("the detail view", lambda: session.find_xpath(button, required=False))
-        session.find_xpath(button, click=True)
-        calls = wait_for("the window request", lambda: session.script("return window.__kbPrint"), timeout=15)
-        alerts = session.script("return window.__kbAlerts")
-        check(calls[0]["opened"] and alerts == [], f"the first click got no window: {calls}, alerts {alerts}")
-        check(calls[0]["args"] == ["", "_blank", "width=420,height=560"], f"window.open arguments {calls[0]['args']}")
-        wait_for("the label window", lambda: [h for h in session.handles() if h not in main], timeout=15)
-        label = wait_for("the label's content", lambda: session.script(LABEL_CONTENT), timeout=15)
-        check(label["title"] == "Etikett K-4003" and label["nr"] == "K-4003", f"label document {label}")
-        check(label["width"] == "190" and label["modules"] > 20, f"QR code {label}")
-        wait_for("the label to print itself", lambda: session.script(LABEL_CONTENT)["printed"] == 1)
-        time.sleep(0.5)
-        check(session.script(LABEL_CONTENT)["printed"] == 1, "the label printed more than once")
-        check(len(session.script("return window.__kbPrint")) == 1, "one click opened more than one window")
+        return button
+
+    # (what, how to get to its button, window.open arguments, an element of its document, what it must show)
+    prints = [
+        ("reorder list", reorder_list, ["", "_blank", "width=820,height=900"], "tbody tr",
+         lambda doc: doc["title"] == "Bestellliste" and "K-4003" in doc["text"] and doc["qr"] == []),
+        ("label", label, ["", "_blank", "width=420,height=560"], ".etikett > svg",
+         lambda doc: doc["title"] == "Etikett K-4003" and doc["text"].startswith("K-4003")
+         and doc["qr"][0][0] == "190" and doc["qr"][0][1] > 20),
+    ]
+
+    def body(session):
+        for what, reach, args, selector, shows in prints:
+            button = reach(session)
+            session.script(SPY_ON_PRINT_WINDOWS)
+            main = session.handles()
+            session.find_xpath(button, click=True)
+            calls = wait_for(f"the {what} window request", lambda: session.script("return window.__kbPrint"), timeout=15)
+            alerts = session.script("return window.__kbAlerts")
+            check(calls[0]["opened"] and alerts == [], f"{what}: the first click got no window: {calls}, alerts {alerts}")
+            check(calls[0]["args"] == args, f"{what}: window.open arguments {calls[0]['args']}")
+            wait_for(f"the {what} window", lambda: [h for h in session.handles() if h not in main], timeout=15)
+            doc = wait_for(f"the {what} document", lambda: session.script(PRINTED, selector), timeout=15)
+            check(shows(doc), f"{what}: document {doc}")
+            wait_for(f"the {what} to print itself", lambda: session.script(PRINTED, selector)["printed"] == 1)
+            time.sleep(0.5)
+            check(session.script(PRINTED, selector)["printed"] == 1, f"{what}: printed more than once")
+            check(len(session.script("return window.__kbPrint")) == 1, f"{what}: one click opened more windows")
+            session.script("window.__kbWindows[0].close()")
+            wait_for(f"the {what} window to close", lambda: session.handles() == main, timeout=15)
     with_session(options, body)
 
 
@@ -96,6 +121,9 @@ open.onsuccess = () => {
 """
 
 
+ACTIVE = "const a = document.activeElement; return a ? a.outerHTML.slice(0, 120) : null"
+
+
 def focus_back(session, after):
     last = {}
 
@@ -107,9 +135,6 @@ def focus_back(session, after):
     except Exception as failure:
         raise type(failure)(f"{failure}; last {last}, active {session.script(ACTIVE)}") from None
     return dict(last)
-
-
-ACTIVE = "const a = document.activeElement; return a ? a.outerHTML.slice(0, 120) : null"
 
 
 def case_scans_after_dialogs(options):

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
 #include <vector>
 
@@ -49,6 +51,32 @@ TEST(EmbeddedExport, EveryFileComesBackByteIdentical) {
     }
     EXPECT_TRUE(std::equal(table.scriptHashes.begin(), table.scriptHashes.end(), scriptHashes.begin(),
                            scriptHashes.end()));
+}
+
+// Each thread keeps its own decoder memory; threads decoding at once must not
+// hand each other's blocks around.
+TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes) {
+    const auto files = tools::readFolder(KISTENBOTE_EXPORT_DIR);
+    ASSERT_TRUE(files.ok());
+    const EmbeddedAssetTable& table = embeddedAssetTable();
+    std::atomic<int> mismatches{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 3; ++round) {
+                    // Each thread walks the files from another start, so large and small alternate.
+                    for (std::size_t i = 0; i < files.value().size(); ++i) {
+                        const auto& file = files.value()[(i * 7 + static_cast<std::size_t>(t) * 13) % files.value().size()];
+                        if (loadAsset(table, file.key) != file.bytes) {
+                            ++mismatches;
+                        }
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(EmbeddedExport, ServesTheStartDocumentAndTheNotFoundDocument) {

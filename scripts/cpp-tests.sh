@@ -9,26 +9,26 @@ stage "configure without tests (BUILD_TESTING=OFF)"
 # Configure only: the program's sources are the ones the Release build below
 # compiles. Each test tool leaves a cache entry once looked for.
 cpp_without_tests() {
-  rm -rf build-notests
-  local failures=0
-  if ! cmake -S . -B build-notests -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >build-notests.log 2>&1; then
-    cat build-notests.log
+  local dir failures=0
+  dir=$(mktemp -d /tmp/kistenbote-notests-XXXXXX) || return 1
+  if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
     failures=1
   else
-    local looked
-    looked=$(grep -E '^(GTest_DIR|GTEST_INCLUDE_DIR|WEBKIT_WEBDRIVER|X11_FOUND|_?Python3_EXECUTABLE)[:=]'       build-notests/CMakeCache.txt)
+    local looked targets
+    looked=$(grep -E '^(GTest_DIR|GTEST_INCLUDE_DIR|WEBKIT_WEBDRIVER|X11_FOUND|_?Python3_EXECUTABLE)[:=]' \
+      "$dir/CMakeCache.txt")
     if [ -n "$looked" ]; then
       echo "test tools looked for with BUILD_TESTING=OFF:"; echo "$looked"
       failures=1
     fi
-    local targets
-    targets=$(cmake --build build-notests --target help)
+    targets=$(cmake --build "$dir" --target help)
     if ! grep -qx '\.\.\. kistenbote' <<<"$targets" || grep -qE 'tests|test-server|automation' <<<"$targets"; then
       echo "BUILD_TESTING=OFF should give the program and no test target:"; echo "$targets"
       failures=1
     fi
   fi
-  rm -f build-notests.log
+  rm -rf "$dir"
   echo "configure without tests: $((1 - failures)) passed, $failures failed"
   return "$failures"
 }

@@ -20,8 +20,8 @@ import Link from "next/link";
 import type { ReactNode } from "react";
 import { mailtoPublisher } from "@/shared/publisher";
 
-export const INSTALLER_PATH = "/downloads/Kistenbote-Setup.exe";
-export const MACOS_SUBJECT = "macOS-Version Kistenbote";
+const INSTALLER_PATH = "/downloads/Kistenbote-Setup.exe";
+const MACOS_SUBJECT = "macOS-Version Kistenbote";
 
 const BUTTON_LARGE = "px-5 py-2.5 text-base";
 

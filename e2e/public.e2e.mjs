@@ -74,6 +74,8 @@ test('the landing page with scripts disabled shows every block and its links as 
   assert.equal(res.status(), 200);
   assert.equal(await page.title(), 'Kistenbote – Lager & Inventur');
   assert.equal(await page.locator('aside').count(), 0, 'root layout alone: no sidebar');
+  // Not even the inline scripts ran: what follows is the prerendered document.
+  assert.equal(await page.evaluate(() => typeof self.__next_f), 'undefined', 'scripts ran');
 
   const texts = await leafTexts(page);
   for (const text of LANDING_TEXTS) assert.ok(texts.includes(text), `missing text: ${text}`);

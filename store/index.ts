@@ -10,3 +10,4 @@ export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
 export * from "./stocktake";
+export * from "./reports";

@@ -1,6 +1,7 @@
 import { APIError } from "@anthropic-ai/sdk";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { allArticles, resetDbForTests, seedDemoData } from "@/store";
+import { allArticles, seedDemoData } from "@/store";
+import { resetDbForTests } from "@/store/db";
 import type { AnswerBlock, ConversationHistory, ModelAnswer } from "./history";
 import { ASSISTANT_TOOLS } from "./tools";
 

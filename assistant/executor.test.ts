@@ -4,12 +4,12 @@ import {
   allSections,
   bookMovement,
   createArticle,
+  deleteArticle,
   ensureSection,
-  getDb,
   movementsNewestFirst,
-  resetDbForTests,
   seedDemoData,
 } from "@/store";
+import { resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { executeAssistantTool } from "./executor";
 
@@ -465,7 +465,7 @@ describe("lagerleiter_bericht", () => {
     await bookAgo(f, 3 * DAY, -0.1);
     await bookAgo(a, 2 * DAY, 50); // receipts do not reduce what was withdrawn
     await bookAgo(b, 40 * DAY, -100); // outside the window
-    await getDb().articles.delete(d);
+    await deleteArticle(d);
 
     const r = await run("lagerleiter_bericht");
     expect(r.topVerbraucher30Tage).toEqual([

@@ -14,6 +14,7 @@ import {
   findArticleByNumber,
   isCritical,
   movementsSince,
+  stockValue,
   type Article,
 } from "@/store";
 import { formatNumber } from "@/shared/format";
@@ -46,9 +47,9 @@ const TOP_CONSUMERS_SHOWN = 5;
 const fold = (s: string) => s.toLowerCase();
 
 const stockOf = (a: Article) => stockText(a.menge, a.einheit);
-const stockValue = (articles: Iterable<Article>) => {
+const totalValue = (articles: Iterable<Article>) => {
   let sum = 0;
-  for (const a of articles) sum += a.menge * (a.ekPreis ?? 0);
+  for (const a of articles) sum += stockValue(a);
   return sum;
 };
 
@@ -149,7 +150,7 @@ async function lagerstatus() {
   return {
     sektionen: sections.map((s) => ({ name: s.name, artikel: perSection.get(s.id) ?? 0 })),
     artikelGesamt: articles.length,
-    gesamtwertEuro: roundCents(stockValue(articles)),
+    gesamtwertEuro: roundCents(totalValue(articles)),
     unterMindestbestand: articles
       .filter(isCritical)
       .map((a) => `${ArticleDisplayName(a)} (${stockOf(a)}, Minimum ${plainNumber(a.mindestbestand!)})`),
@@ -206,17 +207,17 @@ async function lagerleiterBericht() {
 
   return {
     artikelGesamt: articles.length,
-    lagerwertEuro: roundCents(stockValue(articles)),
+    lagerwertEuro: roundCents(totalValue(articles)),
     bewegungenLetzte30Tage,
     nachbestellen: articles.filter(isCritical).map(ArticleDisplayName),
     ladenhueter: {
       anzahl: slowMovers.length,
       definition: "Bestand vorhanden, aber keine Entnahme seit mindestens 180 Tagen",
-      gebundenesKapitalEuro: roundCents(stockValue(slowMovers)),
+      gebundenesKapitalEuro: roundCents(totalValue(slowMovers)),
       artikel: slowMovers.slice(0, SLOW_MOVERS_SHOWN).map((a) => ({
         artikel: ArticleDisplayName(a),
         bestand: stockOf(a),
-        wertEuro: roundCents(a.menge * (a.ekPreis ?? 0)),
+        wertEuro: roundCents(stockValue(a)),
       })),
     },
     topVerbraucher30Tage: top.map(([id, { menge }]) => {

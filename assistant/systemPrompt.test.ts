@@ -1,5 +1,6 @@
 import { beforeEach, expect, test } from "vitest";
-import { createArticle, ensureSection, resetDbForTests, seedDemoData } from "@/store";
+import { createArticle, ensureSection, seedDemoData } from "@/store";
+import { resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { buildSystemPrompt } from "./systemPrompt";
 

@@ -3,11 +3,9 @@
 // anything is written, so no stock, minimum or price that is not a finite
 // number within the store's exact range reaches the store.
 
-export class ToolInputError extends Error {}
+import { MAX_QUANTITY } from "@/store";
 
-// Quantities are rounded to three decimals in double precision; beyond this
-// the thousandths are no longer exact.
-export const LARGEST_AMOUNT = 2 ** 53 / 1000;
+export class ToolInputError extends Error {}
 
 export type ToolInput = Readonly<Record<string, unknown>>;
 
@@ -41,7 +39,7 @@ export function optionalNumber(input: ToolInput, key: string): number | undefine
   if (typeof v !== "number" || !Number.isFinite(v)) {
     throw new ToolInputError(`Ungültige Eingabe "${key}": erwartet wird eine endliche Zahl.`);
   }
-  if (Math.abs(v) > LARGEST_AMOUNT) throw new ToolInputError(`Ungültige Eingabe "${key}": die Zahl ist zu groß.`);
+  if (Math.abs(v) > MAX_QUANTITY) throw new ToolInputError(`Ungültige Eingabe "${key}": die Zahl ist zu groß.`);
   return v;
 }
 

@@ -143,6 +143,21 @@ describe("finishing a stocktake", () => {
     expect((await getDb().inventuren.toArray())[0].positionen[0]).toMatchObject({ soll: 6, ist: 12.5, diff: 6.5 });
   });
 
+  test.each([["a count beyond what the store holds exactly", "1e13"], ["a count too large for its value difference", "9e12"]])(
+    "%s refuses the whole finish before any booking",
+    async (_label, huge) => {
+      const [a, b] = await setUp([["A", 10, null], ["B", 5, 2000]]);
+      const running = start({ [a]: "8", [b]: huge });
+
+      await expect(finish(running)).rejects.toThrow("Ungültige Menge");
+
+      expect(await stocks()).toEqual([10, 5]);
+      expect(await stocktakeBookings()).toEqual([]);
+      expect(await getDb().inventuren.count()).toBe(0);
+      expect(readRunningStocktake(storage)).toEqual(running);
+    },
+  );
+
   test("the entry of an article deleted during the stocktake is ignored", async () => {
     const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
     const running = start({ [a]: "9", [b]: "1" });

@@ -1,7 +1,8 @@
 // The stocktake: the running one kept whole in window storage, and the finish
 // that books every difference and keeps the finished stocktake as a record.
 
-import { allArticles, bookMovement, getDb } from "./index";
+import { getDb } from "./db";
+import { INVALID_QUANTITY, allArticles, bookMovement, isStorableQuantity } from "./index";
 import { buildStocktakePositions, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
 
 export * from "./stocktakePositions";
@@ -66,13 +67,19 @@ export async function stocktakePositionsNow(counts: StocktakeCounts): Promise<Co
  * adds the finished stocktake and removes the running one. A failed booking
  * stops the finish before the record: bookings made so far stay, and positions
  * built anew against the corrected stocks have no difference there, so a second
- * finish never books one twice. Returns the new record's id.
+ * finish never books one twice. A position holding a number the store cannot
+ * keep exactly refuses the whole finish before its first booking. Returns the
+ * new record's id.
  */
 export async function finishStocktake(
   running: RunningStocktake,
   positions: readonly CountedPosition[],
   storage: KeyValueStorage = windowStorage(),
 ): Promise<number> {
+  // A count beyond what the store holds exactly is refused before anything is booked.
+  for (const { position: p } of positions) {
+    if (![p.soll, p.ist, p.diff, p.wertdiff].every(isStorableQuantity)) throw new Error(INVALID_QUANTITY);
+  }
   for (const { articleId, position } of positions) {
     if (position.diff !== 0) await bookMovement(articleId, position.diff, "inventur", "Inventur");
   }

@@ -12,14 +12,14 @@ import { rolldown } from 'rolldown';
 import { missingPrerequisites, repoRoot, startServer } from '../lib/server.mjs';
 import { launchFreshContext } from '../lib/browser.mjs';
 import { waitForAppDb } from '../lib/app.mjs';
-import { median, ms, writeArticles, writeMovements } from './lib.mjs';
+import { median, ms, writeArticles } from './lib.mjs';
 
 const ARTICLES = 10000;
 const SECTIONS = 8;
 const MOVEMENTS = 200000;
 const TARGET = 1.5;
 const argRounds = process.argv.indexOf('--rounds');
-const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 7;
+const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 5;
 
 // The assistant as the page would load it, exposed to the benchmark.
 async function bundleAssistant() {
@@ -38,7 +38,7 @@ async function bundleAssistant() {
       transform: { define: { 'process.env.NODE_ENV': '"production"' } },
       logLevel: 'silent',
     });
-    const { output } = await bundle.generate({ format: 'iife', inlineDynamicImports: true, minify: true });
+    const { output } = await bundle.generate({ format: 'iife', codeSplitting: false, minify: true });
     await bundle.close();
     return output[0].code;
   } finally {
@@ -67,19 +67,60 @@ async function timeBareRead(reads) {
       const store = tx.objectStore(r.store);
       if (!r.index) return req(store.getAll());
       const index = store.index(r.index);
-      const range = r.equals !== undefined ? IDBKeyRange.only(r.equals) : IDBKeyRange.lowerBound(new Date(Date.now() - r.sinceMs), r.open);
-      return req(r.count ? index.count(range) : index.getAll(range));
+      return req(index.getAll(IDBKeyRange.lowerBound(new Date(Date.now() - r.sinceMs), r.open)));
     }),
   );
   return performance.now() - t0;
 }
 
 const DAY = 86400000;
+const JOURNAL_DAYS = 730;
+
+// Runs in the page: `count` movements spread over the last `days` days (before
+// today), two withdrawals to one receipt, on articles 1..articles.
+async function writeJournal({ count, articles, days }) {
+  const db = await new Promise((res, rej) => {
+    const r = indexedDB.open('kistenwart');
+    r.onsuccess = () => res(r.result);
+    r.onerror = () => rej(r.error);
+  });
+  const midnight = new Date();
+  midnight.setHours(0, 0, 0, 0);
+  const span = days * 86400000;
+  const chunk = 20000;
+  for (let done = 0; done < count; done += chunk) {
+    const tx = db.transaction('movements', 'readwrite');
+    const store = tx.objectStore('movements');
+    for (let k = done; k < Math.min(done + chunk, count); k++) {
+      const articleId = ((k * 7) % articles) + 1;
+      const delta = k % 3 ? -((k % 9) + 1) : (k % 13) + 1;
+      store.put({
+        id: k + 1,
+        articleId,
+        label: `A-${String(articleId).padStart(5, '0')} · Artikel`,
+        einheit: 'Stück',
+        delta,
+        neuerBestand: 100,
+        typ: delta < 0 ? 'entnahme' : 'zugang',
+        notiz: '',
+        von: '',
+        createdAt: new Date(midnight.getTime() - 1 - ((k * 2654435761) % span)),
+      });
+    }
+    await new Promise((res, rej) => {
+      tx.oncomplete = res;
+      tx.onerror = () => rej(tx.error);
+    });
+  }
+  db.close();
+}
+
 const WHOLE = (store) => ({ store });
 const ARTICLE_READ = [WHOLE('sections'), WHOLE('articles')];
 
-// Each operation with what it must read: `bare` is the tables as the operation
-// is described (whole tables); `own` is what this implementation reads, where it reads less.
+// Each operation with the tables it reads: `bare` reads them whole (the
+// movements of the reorder window for the suggestions); `own`, where given,
+// is the narrower range the operation really reads.
 const OPERATIONS = [
   { label: 'artikel_suchen (all)', op: 'artikel_suchen', args: {}, bare: ARTICLE_READ },
   { label: 'artikel_suchen "typ 9"', op: 'artikel_suchen', args: { suchbegriff: 'typ 9' }, bare: ARTICLE_READ },
@@ -96,20 +137,29 @@ const OPERATIONS = [
     op: 'lagerleiter_bericht',
     args: {},
     bare: [WHOLE('articles'), WHOLE('movements')],
-    own: [WHOLE('articles'), { store: 'movements', index: 'typ', equals: 'entnahme' }, { store: 'movements', index: 'createdAt', sinceMs: 30 * DAY, count: true }],
+    own: [WHOLE('articles'), { store: 'movements', index: 'createdAt', sinceMs: 180 * DAY }],
   },
   { label: 'buildSystemPrompt', op: 'buildSystemPrompt', args: {}, bare: ARTICLE_READ },
 ];
 
-async function medianOf(page, fn, arg, rounds) {
-  const times = [];
-  let last;
-  // Two uncounted runs: the database connection and the caches warm up first.
-  for (let i = -2; i < rounds; i++) {
-    last = await page.evaluate(fn, arg);
-    if (i >= 0) times.push(typeof last === 'number' ? last : last.ms);
+// Runs every operation and its reads in turn, round after round, so that a
+// change of the machine's load falls on all of them alike. Two uncounted
+// rounds first: the database connection and the caches warm up.
+async function measure(page, rounds) {
+  const samples = OPERATIONS.map(() => ({ run: [], bare: [], own: [], size: 0 }));
+  for (let round = -2; round < rounds; round++) {
+    for (const [i, o] of OPERATIONS.entries()) {
+      const run = await page.evaluate(timeOperation, { op: o.op, args: o.args });
+      const bare = await page.evaluate(timeBareRead, o.bare);
+      const own = o.own ? await page.evaluate(timeBareRead, o.own) : null;
+      if (round < 0) continue;
+      samples[i].run.push(run.ms);
+      samples[i].bare.push(bare);
+      if (own !== null) samples[i].own.push(own);
+      samples[i].size = run.size;
+    }
   }
-  return { median: median(times), last };
+  return samples;
 }
 
 async function main() {
@@ -128,28 +178,30 @@ async function main() {
   try {
     const page = env.context.pages()[0] ?? (await env.context.newPage());
     page.setDefaultTimeout(120000);
+    page.on('crash', () => console.log('error: the page crashed'));
     await page.goto(url('/dashboard'));
     await waitForAppDb(page);
     t = Date.now();
     await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
-    await page.evaluate(writeMovements, { firstId: 1, count: MOVEMENTS, today: 0, articles: ARTICLES });
-    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${MOVEMENTS} movements written in ${Date.now() - t} ms`);
+    await page.evaluate(writeJournal, { count: MOVEMENTS, articles: ARTICLES, days: JOURNAL_DAYS });
+    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${MOVEMENTS} movements over ${JOURNAL_DAYS} days written in ${Date.now() - t} ms`);
     // A page without live queries of its own, so nothing else reads meanwhile.
     await page.goto(url('/ki'));
     await page.addScriptTag({ content: code });
 
+    const samples = await measure(page, ROUNDS);
     console.log('');
-    console.log(`median of ${ROUNDS} runs each (after 2 warm-up runs), in headless chromium:`);
-    for (const o of OPERATIONS) {
-      const run = await medianOf(page, timeOperation, { op: o.op, args: o.args }, ROUNDS);
-      const bare = await medianOf(page, timeBareRead, o.bare, ROUNDS);
-      const ratio = run.median / bare.median;
-      let line = `  ${o.label.padEnd(26)} ${ms(run.median).padStart(10)}   bare read ${ms(bare.median).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? 'met' : 'MISSED'}`;
+    console.log(`median of ${ROUNDS} rounds (after 2 warm-up rounds), in headless chromium:`);
+    for (const [i, o] of OPERATIONS.entries()) {
+      const run = median(samples[i].run);
+      const bare = median(samples[i].bare);
+      const ratio = run / bare;
+      let line = `  ${o.label.padEnd(26)} ${ms(run).padStart(10)}   bare read of its tables ${ms(bare).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? 'met' : 'MISSED'}`;
       if (o.own) {
-        const own = await medianOf(page, timeBareRead, o.own, ROUNDS);
-        line += `   (reads it makes: ${ms(own.median)}, ${(run.median / own.median).toFixed(2)}×)`;
+        const own = median(samples[i].own);
+        line += `   (bare read of what it reads: ${ms(own)}, ${(run / own).toFixed(2)}×)`;
       }
-      console.log(`${line}   [${run.last.size} characters]`);
+      console.log(`${line}   [${samples[i].size} characters]`);
     }
     return 0;
   } finally {

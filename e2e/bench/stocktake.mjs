@@ -70,8 +70,9 @@ async function stocksOf(ids) {
 // books articles no earlier round has touched.
 const roundIds = (round) => Array.from({ length: DIFFERENCES }, (_, k) => k * 10 + 1 + round);
 
-async function bareBookings(page, url, code, ids) {
-  await page.goto(url('/impressum'));
+async function bareBookings(page, url, code, ids, route = '/impressum') {
+  await page.goto(url(route));
+  if (route === '/inventur') await countField(page, 1).waitFor({ timeout: 120000 });
   await page.addScriptTag({ content: code });
   return page.evaluate(async (ids) => {
     const t0 = performance.now();
@@ -86,7 +87,7 @@ async function finishOnPage(page, url, ids) {
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts })]);
   const t0 = Date.now();
   await page.goto(url('/inventur'));
-  await countField(page, ARTICLES).waitFor({ timeout: 120000 });
+  await countField(page, 1).waitFor({ timeout: 120000 });
   const load = Date.now() - t0;
   const r = await page.evaluate(
     () =>
@@ -127,7 +128,7 @@ async function keystrokes(page, url) {
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
   const t0 = Date.now();
   await page.goto(url('/inventur'));
-  await countField(page, ARTICLES).waitFor({ timeout: 120000 });
+  await countField(page, 1).waitFor({ timeout: 120000 });
   const load = Date.now() - t0;
   await page.evaluate(() => {
     window.__kbProgress = [...document.querySelectorAll('main span')].find((s) => / gezählt \(/.test(s.textContent));
@@ -135,8 +136,23 @@ async function keystrokes(page, url) {
   const samples = [];
   let counted = 0;
   for (let k = 0; k < KEYS; k++) {
-    // Fields spread over all sections and over the length of each table.
-    const i = 1 + ((k * 4099) % ARTICLES);
+    // Fields spread over all sections and down each table: scroll there, take an
+    // empty field in view.
+    const label = await page.evaluate(
+      async ({ section, depth }) => {
+        const heading = document.querySelectorAll('main h2')[section];
+        heading.scrollIntoView();
+        window.scrollBy(0, depth);
+        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+        const inView = [...heading.closest('.card').querySelectorAll('input[aria-label^="Gezählt: "]')].filter((el) => {
+          const r = el.getBoundingClientRect();
+          return r.top > 0 && r.bottom < innerHeight && el.value === '';
+        });
+        return inView[inView.length >> 1].getAttribute('aria-label');
+      },
+      { section: k % SECTIONS, depth: 200 + Math.floor(k / SECTIONS) * 20000 },
+    );
+    const i = Number(label.slice(label.indexOf('A-') + 2));
     const field = countField(page, i);
     await field.focus();
     for (const text of ['7', '75']) {
@@ -206,6 +222,11 @@ async function main() {
       bare.push(await bareBookings(page, url, code, roundIds(2 * round)));
       finishes.push(await finishOnPage(page, url, roundIds(2 * round + 1)));
     }
+    // For comparison: the same bookings while the count view's queries listen
+    // (a separate copy of the store still wakes the page's queries).
+    const LISTENED = 200;
+    await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
+    const listened = await bareBookings(page, url, code, roundIds(2 * ROUNDS).slice(0, LISTENED), '/inventur');
     const bareMs = median(bare);
     const finishMs = median(finishes.map((f) => f.total));
     const bookingsMs = median(finishes.map((f) => f.bookings));
@@ -221,6 +242,7 @@ async function main() {
     console.log(`  ${DIFFERENCES} bookMovement calls, no page listening   ${ms(bareMs)}`);
     console.log(`  finish on the open stocktaking page          ${ms(finishMs)}   (confirm → start view painted ${ms(bookingsMs)}; page opened in ${median(finishes.map((f) => f.load))} ms)`);
     console.log(`  ratio                                        ${ratio.toFixed(2)}×   target ≤ 2×   ${ratio <= 2 ? 'met' : 'MISSED'}`);
+    console.log(`  per booking: bare ${ms(bareMs / DIFFERENCES)}, finish ${ms(finishMs / DIFFERENCES)}, with the count view listening ${ms(listened / LISTENED)} (${LISTENED} calls)`);
     return 0;
   } finally {
     await env.close();

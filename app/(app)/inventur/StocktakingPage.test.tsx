@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { STOCKTAKE_STORAGE_KEY, bookMovement, createArticle, ensureSection, getDb, resetDbForTests } from "@/store";
+import { STOCKTAKE_STORAGE_KEY, bookMovement, createArticle, ensureSection } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { StocktakingPage } from "./StocktakingPage";
 

@@ -26,6 +26,8 @@ const LARGE_JOURNAL = 200000;
 const PHOTOS = 200;
 const argRounds = process.argv.indexOf('--rounds');
 const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 5;
+// Each restore rewrites 200,000 movements; fewer rounds keep the run short.
+const BACKUP_ROUNDS = Math.min(ROUNDS, 2);
 
 // The import file: own texts (some with ";", quotes and line feeds), every
 // 97th row repeats an earlier number, every 250th has none.
@@ -195,6 +197,7 @@ async function backupRounds(page, url, rounds) {
     exports.push(r.exported);
     restores.push(r.restored);
     size = r.size;
+    console.log(`backup round ${i + 1}: export ${ms(r.exported)}, restore ${ms(r.restored)}`);
   }
   return { exported: median(exports), restored: median(restores), size };
 }
@@ -260,14 +263,16 @@ async function main() {
     const page2 = await env.context.newPage();
     await page2.addInitScript(watchJournal);
     const small = await journalLoads(page2, url, ROUNDS);
+    console.log(`journal at ${SMALL_JOURNAL}: ${ms(small.painted)}`);
     t = Date.now();
     nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
     console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
     const large = await journalLoads(page2, url, ROUNDS);
+    console.log(`journal at ${LARGE_JOURNAL}: ${ms(large.painted)}`);
     await page2.close();
 
     const photoBytes = await page.evaluate(writePhotos, PHOTOS);
-    const backup = await backupRounds(page, url, Math.min(ROUNDS, 3));
+    const backup = await backupRounds(page, url, BACKUP_ROUNDS);
 
     const ratioImport = imp.imported / imp.baseline;
     const ratioListed = imp.listed / imp.baseline;
@@ -277,7 +282,7 @@ async function main() {
     console.log(`  importArticlesCsv                 ${ms(imp.imported)}   ${ratioImport.toFixed(2)}× baseline   target ≤ 1.5×   ${ratioImport <= 1.5 ? 'met' : 'MISSED'}`);
     console.log(`  until the page lists all of them  ${ms(imp.listed)}   ${ratioListed.toFixed(2)}× baseline`);
     console.log(`  baseline: one transaction per row, no page listening   ${ms(imp.baseline)}`);
-    console.log(`backup, ${ARTICLES} articles, ${LARGE_JOURNAL} movements, ${PHOTOS} photos of ${(photoBytes / 1024).toFixed(0)} KiB, median of ${Math.min(ROUNDS, 3)}:`);
+    console.log(`backup, ${ARTICLES} articles, ${LARGE_JOURNAL} movements, ${PHOTOS} photos of ${(photoBytes / 1024).toFixed(0)} KiB, median of ${BACKUP_ROUNDS}:`);
     console.log(`  exportBackupJson   ${ms(backup.exported)}   (${(backup.size / 1048576).toFixed(1)} M characters)`);
     console.log(`  restoreBackupJson  ${ms(backup.restored)}`);
     console.log(`journal render (navigation start → 300 rows painted), median of ${ROUNDS} loads:`);

@@ -9,5 +9,7 @@ export * from "./queries";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./stocktake";
+export * from "./reports";
 export * from "./transfer";
 export * from "./journal";

@@ -1,7 +1,7 @@
 // Whole-table work for the files: the CSV import's writes, the backup's reads
 // and the restore's replacement of the four data tables.
 
-import { INVALID_QUANTITY } from "./booking";
+import { INVALID_QUANTITY, isStorableQuantity } from "./booking";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
@@ -19,20 +19,24 @@ export interface CsvImportResult {
   uebersprungen: number;
 }
 
-const LARGEST_QUANTITY = Number.MAX_SAFE_INTEGER / 1000;
-
-/** A number the store holds exactly to three decimals. */
-export function isStorableNumber(x: unknown): x is number {
-  return typeof x === "number" && Number.isFinite(x) && Math.abs(x) <= LARGEST_QUANTITY;
-}
-
 const fold = (s: unknown) => String(s).toLowerCase();
 
-function checkRow(row: ImportedArticle): void {
-  const optional = [row.mindestbestand, row.ekPreis, row.vkPreis, row.gewicht];
-  if (!isStorableNumber(row.menge) || optional.some((x) => x !== null && !isStorableNumber(x))) {
-    throw new Error(INVALID_QUANTITY);
-  }
+// Refuses a number outside the exact range; a "-0" in the file is stored as 0.
+function checkedRow(row: ImportedArticle): ImportedArticle {
+  const optional = (x: number | null) => {
+    if (x === null) return null;
+    if (!isStorableQuantity(x)) throw new Error(INVALID_QUANTITY);
+    return x + 0;
+  };
+  if (!isStorableQuantity(row.menge)) throw new Error(INVALID_QUANTITY);
+  return {
+    ...row,
+    menge: row.menge + 0,
+    mindestbestand: optional(row.mindestbestand),
+    ekPreis: optional(row.ekPreis),
+    vkPreis: optional(row.vkPreis),
+    gewicht: optional(row.gewicht),
+  };
 }
 
 /**
@@ -42,8 +46,8 @@ function checkRow(row: ImportedArticle): void {
  * is skipped. Rows without number get "ART-" + the last six digits of the
  * time + "-" + their position among the created ones.
  */
-export async function importArticles(rows: readonly ImportedArticle[]): Promise<CsvImportResult> {
-  rows.forEach(checkRow);
+export async function importArticles(given: readonly ImportedArticle[]): Promise<CsvImportResult> {
+  const rows = given.map(checkedRow);
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.sections, db.articles, db.movements, async () => {

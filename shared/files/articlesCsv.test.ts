@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, getDb, resetDbForTests, type Article } from "@/store";
+import { createArticle, ensureSection, type Article } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput, articleRecord } from "@/store/testing";
 import {
   ARTICLES_CSV_HEADER,

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, getDb, resetDbForTests, setMeta } from "@/store";
+import { createArticle, ensureSection, setMeta } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { buildBackupDocument, exportBackupJson, restoreBackupJson } from "./backup";
 

@@ -4,7 +4,7 @@
 import { blobToDataUrl, dataUrlToBlob } from "@/shared/photos";
 import {
   dataTables,
-  isStorableNumber,
+  isStorableQuantity,
   replaceDataTables,
   type Article,
   type Movement,
@@ -81,7 +81,7 @@ class RecordReader {
     return readTime(value) ?? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`);
   }
   number(value: unknown, field: string): number {
-    return isStorableNumber(value) ? value : this.fail(`„${field}“ ist keine gültige Zahl.`);
+    return isStorableQuantity(value) ? value : this.fail(`„${field}“ ist keine gültige Zahl.`);
   }
   optionalNumber(value: unknown, field: string): number | null {
     return value === null || value === undefined ? null : this.number(value, field);

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, test } from "vitest";
-import { getDb, resetDbForTests, type Movement } from "@/store";
+import { type Movement } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { buildMovementsCsv, exportMovementsCsv, MOVEMENTS_CSV_HEADER } from "./movementsCsv";
 
 beforeEach(resetDbForTests);

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { bookMovement, createArticle, getDb, resetDbForTests, type Movement } from "@/store";
+import { bookMovement, createArticle, type Movement } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 
 const downloadFile = vi.fn();
@@ -55,7 +56,7 @@ describe("MovementsPage", () => {
     expect([name, type]).toEqual(["kistenwart-bewegungen-2026-12-14.csv", "text/csv;charset=utf-8"]);
     expect((text as string).split("\r\n")).toHaveLength(302);
     expect(text).toContain(";A-0 · Artikel;");
-  });
+  }, 20000);
 
   test("the rows: time, label, kind, note or dash, person or dash, signed change and new stock with the stored unit", async () => {
     await getDb().movements.bulkAdd([

@@ -61,7 +61,10 @@ def case_journal_booking_on_top(options):
         check(question == "Buchung stornieren?\nR-1001 · PVC-U Rohr DN 50: -6 m\n\nEs wird eine Gegenbuchung (Korrektur) erstellt.",
               f"confirm text {question!r}")
         session.driver.call("POST", f"{alert}/accept", {})
-        top = wait_for("the counter-booking at the top", lambda: (lambda rows: rows if len(rows) == 19 else None)(session.script(ROWS)))
+        try:
+            top = wait_for("the counter-booking at the top", lambda: _rows_when(session, 19))
+        except Failure as failure:
+            raise Failure(f"{failure}; page shows {getattr(_rows_when, 'last', '?')}")
         check("Korrektur" in top[0] and "Storno der Buchung vom" in top[0] and "+6 m" in top[0] and "42 m" in top[0],
               f"top row is {top[0]!r}")
 
@@ -74,11 +77,20 @@ def case_journal_booking_on_top(options):
         session.find_xpath("//button[@type='submit' and normalize-space()='Buchen']", click=True)
         wait_for("the dialog to close", lambda: not session.find_css("#buchung-menge", required=False))
         session.find_xpath("//a[normalize-space()='Bewegungen']", click=True)
-        top = wait_for("the withdrawal at the top", lambda: (lambda rows: rows if len(rows) == 20 else None)(session.script(ROWS)))
+        top = wait_for("the withdrawal at the top", lambda: _rows_when(session, 20))
         check(top[0].startswith(datetime.now().strftime("%d.%m.%Y")) and "P-2001" in top[0] and "Entnahme" in top[0] and "-1 " in top[0],
               f"top row is {top[0]!r}")
 
     with_session(options, body)
+
+
+def _rows_when(session, count):
+    rows = session.script(ROWS)
+    if len(rows) != count:
+        raise_last = f"{len(rows)} rows, top {rows[:1]}"
+        _rows_when.last = raise_last
+        return None
+    return rows
 
 
 def _alert_text(session, alert):

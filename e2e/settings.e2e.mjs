@@ -112,3 +112,13 @@ test('an exported article list imported into an empty profile recreates the arti
     source.map((a) => fields(a, byId(sourceSections))),
   );
 });
+
+test('a CSV saved as Windows-1252 imports through the file input with its umlauts', async ({ page, url }) => {
+  await openSettings(page, url);
+  const text = 'Artikelnummer;Name;Sektion;Menge;Einheit\r\nM-1;Müller-Rohr;Größen;2;Stück\r\n';
+  await pick(page, 'csv-file', 'artikel.csv', Buffer.from(text, 'latin1'));
+  await page.getByText('1 Artikel aus CSV importiert. ✓').waitFor();
+  await page.getByText('Größen').waitFor();
+  const { articles } = await readTables(page, ['articles']);
+  assert.deepEqual(articles.map((a) => [a.artikelnummer, a.name, a.menge]), [['M-1', 'Müller-Rohr', 2]]);
+});

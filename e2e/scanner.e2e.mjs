@@ -5,13 +5,16 @@ import { test } from './lib/harness.mjs';
 import { dialog, eventually, loadDemoData, SEARCH_PLACEHOLDER } from './lib/app.mjs';
 import { fakeCameraArgs } from './lib/fakeCamera.mjs';
 
-// Keeps every camera stream the page gets, so the test can see it released.
+// Keeps every camera stream the page gets, with what it asked for, so the
+// test can see the request and the release.
 function recordStreams() {
   window.__kbStreams = [];
+  window.__kbAsked = [];
   const media = navigator.mediaDevices;
   if (!media) return;
   const get = media.getUserMedia.bind(media);
   media.getUserMedia = async (constraints) => {
+    window.__kbAsked.push(JSON.stringify(constraints));
     const stream = await get(constraints);
     window.__kbStreams.push(stream);
     return stream;
@@ -42,10 +45,12 @@ for (const { kind, code, name } of [
       assert.equal(await page.getByRole('heading', { level: 2, name: 'Barcode scannen' }).count(), 0, 'scanner closed');
       assert.equal(await page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true }).inputValue(), code);
       assert.equal(await booking.getByRole('button', { name: '\u2212 Entnahme' }).getAttribute('aria-pressed'), 'true');
-      // The camera asked for faces the environment, and it is released after the result.
-      const streams = await page.evaluate(() =>
-        window.__kbStreams.map((s) => s.getTracks().map((t) => [t.kind, t.readyState])),
-      );
+      // One camera, the one facing the environment, released after the result.
+      const { asked, streams } = await page.evaluate(() => ({
+        asked: window.__kbAsked,
+        streams: window.__kbStreams.map((s) => s.getTracks().map((t) => [t.kind, t.readyState])),
+      }));
+      assert.deepEqual(asked, [JSON.stringify({ video: { facingMode: 'environment' } })]);
       assert.deepEqual(streams, [[['video', 'ended']]]);
     },
     { chromiumArgs: () => fakeCameraArgs({ kind, text: code }) },

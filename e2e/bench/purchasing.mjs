@@ -82,6 +82,27 @@ async function pageLoads(page, url, rounds) {
   return { shown: median(shown), painted: median(painted), rows };
 }
 
+// Runs in the page: the computation's two reads done raw, to tell the database's share.
+async function rawReads(windowMs) {
+  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const db = await req(indexedDB.open('kistenwart'));
+  const t0 = performance.now();
+  const tx = db.transaction(['movements', 'articles'], 'readonly');
+  const range = IDBKeyRange.lowerBound(new Date(Date.now() - windowMs), true);
+  const [movements] = await Promise.all([
+    req(tx.objectStore('movements').index('createdAt').getAll(range)),
+    req(tx.objectStore('articles').getAll()),
+  ]);
+  const t = performance.now() - t0;
+  // The change key's two counts, which the page waits for before its first computation.
+  const t1 = performance.now();
+  const counts = db.transaction(['movements', 'articles'], 'readonly');
+  await Promise.all([req(counts.objectStore('movements').count()), req(counts.objectStore('articles').count())]);
+  const count = performance.now() - t1;
+  db.close();
+  return { t, count, inWindow: movements.length };
+}
+
 async function computationAlone(page, url, code, rounds) {
   await page.goto(url('/impressum'));
   await page.addScriptTag({ content: code });
@@ -95,7 +116,9 @@ async function computationAlone(page, url, code, rounds) {
     }
     return out;
   }, rounds);
-  return { t: median(runs.map((r) => r.t)), listed: runs[0].listed };
+  const raw = [];
+  for (let i = 0; i < rounds; i++) raw.push(await page.evaluate(rawReads, 60 * 86400000));
+  return { t: median(runs.map((r) => r.t)), listed: runs[0].listed, raw: median(raw.map((r) => r.t)), count: median(raw.map((r) => r.count)), inWindow: raw[0].inWindow };
 }
 
 async function main() {
@@ -126,6 +149,8 @@ async function main() {
     console.log(`purchasing page, ${ARTICLES} articles, ${MOVEMENTS} movements, median of ${ROUNDS}:`);
     console.log(`  navigation start → first computation painted   ${ms(loads.painted)}   (in DOM ${ms(loads.shown)}, ${loads.rows} rows)`);
     console.log(`  computeReorderSuggestions alone                ${ms(alone.t)}   (${alone.listed} suggestions)`);
+    console.log(`  its two reads done raw                         ${ms(alone.raw)}   (${alone.inWindow} movements in the 60-day window)`);
+    console.log(`  the change key's two counts done raw          ${ms(alone.count)}`);
     console.log(`  page minus computation                         ${ms(loads.painted - alone.t)}`);
     return 0;
   } finally {

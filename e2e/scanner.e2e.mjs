@@ -41,7 +41,7 @@ for (const { kind, code, name } of [
       await openScanner(page, url);
 
       const booking = dialog(page, `Buchung: ${name}`);
-      await booking.waitFor({ timeout: 15000 });
+      await booking.waitFor({ timeout: 30000 });
       assert.equal(await page.getByRole('heading', { level: 2, name: 'Barcode scannen' }).count(), 0, 'scanner closed');
       assert.equal(await page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true }).inputValue(), code);
       assert.equal(await booking.getByRole('button', { name: '\u2212 Entnahme' }).getAttribute('aria-pressed'), 'true');

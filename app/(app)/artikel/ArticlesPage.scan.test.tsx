@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, resetDbForTests } from "@/store";
+import { createArticle, ensureSection } from "@/store";
+import { resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 
 // The camera: every scan the test makes reaches the dialog's running reader.

@@ -22,8 +22,19 @@ const argRounds = process.argv.indexOf('--rounds');
 const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 7;
 
 // Init script: once the footer line (or the empty view) is in the page,
-// records the time since navigation start, after the frame that shows it.
+// records the time since navigation start, after the frame that shows it; and
+// when the page's read of the movement window started and ended.
 function watchPurchasing() {
+  const getAll = IDBIndex.prototype.getAll;
+  IDBIndex.prototype.getAll = function (...args) {
+    const request = getAll.apply(this, args);
+    if (this.objectStore.name === 'movements' && !window.__kbRead) {
+      const read = { start: performance.now() };
+      window.__kbRead = read;
+      request.addEventListener('success', () => (read.end = performance.now()));
+    }
+    return request;
+  };
   const frame = () => {
     const text = document.querySelector('main')?.textContent ?? '';
     if (/Position\(en\) ausgewählt|Nichts zu bestellen/.test(text)) {
@@ -31,7 +42,7 @@ function watchPurchasing() {
       const rows = document.querySelectorAll('main tbody tr').length;
       const ch = new MessageChannel();
       ch.port1.onmessage = () => {
-        window.__kbPurchasing = { shown, painted: performance.now(), rows };
+        window.__kbPurchasing = { shown, painted: performance.now(), rows, read: window.__kbRead };
       };
       requestAnimationFrame(() => ch.port2.postMessage(0));
       return;
@@ -65,6 +76,8 @@ async function reorderBundle() {
 async function pageLoads(page, url, rounds) {
   const shown = [];
   const painted = [];
+  const readStart = [];
+  const readEnd = [];
   let rows = 0;
   // Two uncounted loads first: the database settles after the large write.
   for (let i = -2; i < rounds; i++) {
@@ -77,9 +90,11 @@ async function pageLoads(page, url, rounds) {
     if (i < 0) continue;
     shown.push(r.shown);
     painted.push(r.painted);
+    readStart.push(r.read?.start ?? NaN);
+    readEnd.push(r.read?.end ?? NaN);
     rows = r.rows;
   }
-  return { shown: median(shown), painted: median(painted), rows };
+  return { shown: median(shown), painted: median(painted), rows, readStart: median(readStart), readEnd: median(readEnd) };
 }
 
 // Runs in the page: the computation's two reads done raw, to tell the database's share.
@@ -148,6 +163,7 @@ async function main() {
     console.log('');
     console.log(`purchasing page, ${ARTICLES} articles, ${MOVEMENTS} movements, median of ${ROUNDS}:`);
     console.log(`  navigation start → first computation painted   ${ms(loads.painted)}   (in DOM ${ms(loads.shown)}, ${loads.rows} rows)`);
+    console.log(`  the page's movement read: starts ${ms(loads.readStart)}, ends ${ms(loads.readEnd)} after navigation start`);
     console.log(`  computeReorderSuggestions alone                ${ms(alone.t)}   (${alone.listed} suggestions)`);
     console.log(`  its two reads done raw                         ${ms(alone.raw)}   (${alone.inWindow} movements in the 60-day window)`);
     console.log(`  the change key's two counts done raw          ${ms(alone.count)}`);

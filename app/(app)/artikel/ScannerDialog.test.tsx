@@ -1,42 +1,52 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, test, vi } from "vitest";
-import type { ScanCallback, ScanReader } from "./scanSession";
-import { ScannerDialog } from "./ScannerDialog";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 
+// The camera: a start that succeeds or fails, and scans the test makes.
+const camera = vi.hoisted(() => ({
+  failWith: null as unknown,
+  starts: [] as unknown[],
+  stop: (() => {}) as () => void,
+  read: (_text: string) => {},
+}));
+vi.mock("@zxing/browser", () => ({
+  BrowserMultiFormatReader: class {
+    async decodeFromVideoDevice(id: unknown, video: unknown, cb: (r: unknown, e: unknown, c: unknown) => void) {
+      camera.starts.push([id, video]);
+      if (camera.failWith) throw camera.failWith;
+      const controls = { stop: () => camera.stop() };
+      camera.read = (text) => cb({ getText: () => text }, undefined, controls);
+      return controls;
+    }
+  },
+}));
+const { ScannerDialog } = await import("./ScannerDialog");
+
+beforeEach(() => {
+  camera.failWith = null;
+  camera.starts = [];
+  camera.stop = () => {};
+});
 afterEach(() => cleanup());
-
-function runningCamera() {
-  const controls = { stop: vi.fn() };
-  let callback: ScanCallback = () => {};
-  const decodeFromVideoDevice = vi.fn((_id: undefined, _video: HTMLVideoElement, cb: ScanCallback) => {
-    callback = cb;
-    return Promise.resolve(controls);
-  });
-  const reader: ScanReader = { decodeFromVideoDevice };
-  return { load: async () => reader, decodeFromVideoDevice, controls, read: (t: string) => callback({ getText: () => t }, undefined, controls) };
-}
 
 describe("ScannerDialog", () => {
   test("shows the camera picture with the hint and hands the code to the latest handler without restarting", async () => {
-    const cam = runningCamera();
     const first = vi.fn();
     const latest = vi.fn();
-    const { rerender } = render(<ScannerDialog onErgebnis={first} onClose={() => {}} loadReader={cam.load} />);
+    const { rerender } = render(<ScannerDialog onErgebnis={first} onClose={() => {}} />);
     expect(screen.getByRole("heading").textContent).toBe("Barcode scannen");
     expect(screen.getByText("Barcode vor die Kamera halten – er wird automatisch erkannt.")).toBeTruthy();
-    await waitFor(() => expect(cam.decodeFromVideoDevice).toHaveBeenCalledTimes(1));
-    expect(cam.decodeFromVideoDevice.mock.calls[0][1]).toBe(document.querySelector("video"));
+    await waitFor(() => expect(camera.starts).toEqual([[undefined, document.querySelector("video")]]));
 
-    rerender(<ScannerDialog onErgebnis={latest} onClose={() => {}} loadReader={cam.load} />);
-    cam.read("K-4003");
+    rerender(<ScannerDialog onErgebnis={latest} onClose={() => {}} />);
+    camera.read("K-4003");
     expect(latest).toHaveBeenCalledWith("K-4003");
     expect(first).not.toHaveBeenCalled();
-    expect(cam.decodeFromVideoDevice).toHaveBeenCalledTimes(1);
+    expect(camera.starts).toHaveLength(1);
   });
 
   test("a failed start shows only the message, no video", async () => {
-    const load = () => Promise.reject(new DOMException("Permission denied", "NotAllowedError"));
-    render(<ScannerDialog onErgebnis={() => {}} onClose={() => {}} loadReader={load} />);
+    camera.failWith = new DOMException("Permission denied", "NotAllowedError");
+    render(<ScannerDialog onErgebnis={() => {}} onClose={() => {}} />);
     expect(
       await screen.findByText(
         "Kamera konnte nicht gestartet werden (Permission denied). Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld.",
@@ -47,14 +57,15 @@ describe("ScannerDialog", () => {
   });
 
   test("closing stops the camera", async () => {
-    const cam = runningCamera();
+    const stop = vi.fn();
+    camera.stop = stop;
     const onClose = vi.fn();
-    const { unmount } = render(<ScannerDialog onErgebnis={() => {}} onClose={onClose} loadReader={cam.load} />);
-    await waitFor(() => expect(cam.decodeFromVideoDevice).toHaveBeenCalled());
-    await Promise.resolve();
+    const { unmount } = render(<ScannerDialog onErgebnis={() => {}} onClose={onClose} />);
+    await waitFor(() => expect(camera.starts).toHaveLength(1));
+    await new Promise((r) => setTimeout(r, 0));
     fireEvent.click(screen.getByRole("button", { name: "Schließen" }));
     expect(onClose).toHaveBeenCalled();
     unmount();
-    expect(cam.controls.stop).toHaveBeenCalled();
+    expect(stop).toHaveBeenCalled();
   });
 });

@@ -4,16 +4,14 @@
 
 import { useEffect, useRef, useState } from "react";
 import { Modal } from "@/shared/ui/Modal";
-import { loadMultiFormatReader, startScan, type ScanReader } from "./scanSession";
+import { loadMultiFormatReader, startScan } from "./scanSession";
 
 export interface ScannerDialogProps {
   onErgebnis: (text: string) => void;
   onClose: () => void;
-  /** Tests hand in their own reader. */
-  loadReader?: () => Promise<ScanReader>;
 }
 
-export function ScannerDialog({ onErgebnis, onClose, loadReader = loadMultiFormatReader }: ScannerDialogProps) {
+export function ScannerDialog({ onErgebnis, onClose }: ScannerDialogProps) {
   const videoRef = useRef<HTMLVideoElement>(null);
   const [fehler, setFehler] = useState<string | null>(null);
   // The latest handler, so a re-render of the page neither restarts the camera nor calls a stale one.
@@ -21,13 +19,12 @@ export function ScannerDialog({ onErgebnis, onClose, loadReader = loadMultiForma
   useEffect(() => {
     ergebnisRef.current = onErgebnis;
   });
-  const loaderRef = useRef(loadReader);
 
   // Once per opening; the cleanup (closing) stops the camera, also one still starting.
   useEffect(() => {
     const video = videoRef.current;
     if (!video) return;
-    return startScan(loaderRef.current, video, {
+    return startScan(loadMultiFormatReader, video, {
       onResult: (text) => ergebnisRef.current(text),
       onError: setFehler,
     });

@@ -4,47 +4,22 @@
 // movements, each timed beside a bare IndexedDB read of the tables it reads.
 // The assistant's own code is bundled for the page and run there on the app's
 // database. Prints medians beside the target; it asserts nothing.
-// Usage: node e2e/bench/assistant.mjs [--rounds N]
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
-import { rolldown } from 'rolldown';
-import { missingPrerequisites, repoRoot, startServer } from '../lib/server.mjs';
-import { launchFreshContext } from '../lib/browser.mjs';
-import { waitForAppDb } from '../lib/app.mjs';
-import { median, ms, writeArticles } from './lib.mjs';
+// Usage: node e2e/bench/assistant.mjs [--rounds N] [--small]
+import { bundleForPage } from '../lib/bundle.mjs';
+import { median, ms, numberArg, report, runBench, size, writeArticles, writeMovements } from './lib.mjs';
 
-const ARTICLES = 10000;
+const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
-const MOVEMENTS = 200000;
+const MOVEMENTS = size(200000, 5000);
 const TARGET = 1.5;
-const argRounds = process.argv.indexOf('--rounds');
-const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 5;
+const ROUNDS = numberArg('--rounds', 5);
 
 // The assistant as the page would load it, exposed to the benchmark.
-async function bundleAssistant() {
-  const dir = mkdtempSync(path.join(os.tmpdir(), 'kistenbote-bench-'));
-  try {
-    const entry = path.join(dir, 'entry.ts');
-    writeFileSync(
-      entry,
-      `import { executeAssistantTool, buildSystemPrompt } from ${JSON.stringify(path.join(repoRoot, 'assistant', 'index.ts'))};\n` +
-        'window.__kbAssistant = { executeAssistantTool, buildSystemPrompt };\n',
-    );
-    const bundle = await rolldown({
-      input: entry,
-      platform: 'browser',
-      resolve: { alias: { '@': repoRoot } },
-      transform: { define: { 'process.env.NODE_ENV': '"production"' } },
-      logLevel: 'silent',
-    });
-    const { output } = await bundle.generate({ format: 'iife', codeSplitting: false, minify: true });
-    await bundle.close();
-    return output[0].code;
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
+const bundleAssistant = () =>
+  bundleForPage({
+    source: 'import { executeAssistantTool, buildSystemPrompt } from "@/assistant";\nwindow.__kbAssistant = { executeAssistantTool, buildSystemPrompt };\n',
+    minify: true,
+  });
 
 // Runs in the page: one call of the named operation, timed.
 async function timeOperation({ op, args }) {
@@ -57,8 +32,8 @@ async function timeOperation({ op, args }) {
 // Runs in the page: the bare reads of the given stores (whole stores, or an
 // index range when given) side by side in one read-only transaction.
 async function timeBareRead(reads) {
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
-  window.__kbBareDb ??= await req(indexedDB.open('kistenwart'));
+  const { req, open } = window.__kbIdb;
+  window.__kbBareDb ??= await open();
   const db = window.__kbBareDb;
   const t0 = performance.now();
   const tx = db.transaction([...new Set(reads.map((r) => r.store))], 'readonly');
@@ -74,46 +49,6 @@ async function timeBareRead(reads) {
 }
 
 const DAY = 86400000;
-const JOURNAL_DAYS = 730;
-
-// Runs in the page: `count` movements spread over the last `days` days (before
-// today), two withdrawals to one receipt, on articles 1..articles.
-async function writeJournal({ count, articles, days }) {
-  const db = await new Promise((res, rej) => {
-    const r = indexedDB.open('kistenwart');
-    r.onsuccess = () => res(r.result);
-    r.onerror = () => rej(r.error);
-  });
-  const midnight = new Date();
-  midnight.setHours(0, 0, 0, 0);
-  const span = days * 86400000;
-  const chunk = 20000;
-  for (let done = 0; done < count; done += chunk) {
-    const tx = db.transaction('movements', 'readwrite');
-    const store = tx.objectStore('movements');
-    for (let k = done; k < Math.min(done + chunk, count); k++) {
-      const articleId = ((k * 7) % articles) + 1;
-      const delta = k % 3 ? -((k % 9) + 1) : (k % 13) + 1;
-      store.put({
-        id: k + 1,
-        articleId,
-        label: `A-${String(articleId).padStart(5, '0')} · Artikel`,
-        einheit: 'Stück',
-        delta,
-        neuerBestand: 100,
-        typ: delta < 0 ? 'entnahme' : 'zugang',
-        notiz: '',
-        von: '',
-        createdAt: new Date(midnight.getTime() - 1 - ((k * 2654435761) % span)),
-      });
-    }
-    await new Promise((res, rej) => {
-      tx.oncomplete = res;
-      tx.onerror = () => rej(tx.error);
-    });
-  }
-  db.close();
-}
 
 const WHOLE = (store) => ({ store });
 const ARTICLE_READ = [WHOLE('sections'), WHOLE('articles')];
@@ -162,58 +97,34 @@ async function measure(page, rounds) {
   return samples;
 }
 
-async function main() {
-  const problems = missingPrerequisites();
-  if (problems.length) {
-    for (const p of problems) console.log(`error: ${p}`);
-    return 1;
-  }
-  let t = Date.now();
-  const code = await bundleAssistant();
-  console.log(`assistant bundled for the page in ${Date.now() - t} ms (${(code.length / 1024).toFixed(0)} kB)`);
+runBench(async ({ page, url, prepared: code }) => {
+  const t = Date.now();
+  await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
+  await page.evaluate(writeMovements, { firstId: 1, count: MOVEMENTS, today: 0, articles: ARTICLES });
+  console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${MOVEMENTS} movements over 730 days written in ${Date.now() - t} ms`);
+  // A page without live queries of its own, so nothing else reads meanwhile.
+  await page.goto(url('/ki'));
+  await page.addScriptTag({ content: code });
 
-  const server = await startServer();
-  const env = await launchFreshContext();
-  const url = (p) => server.base + p;
-  try {
-    const page = env.context.pages()[0] ?? (await env.context.newPage());
-    page.setDefaultTimeout(120000);
-    page.on('crash', () => console.log('error: the page crashed'));
-    await page.goto(url('/dashboard'));
-    await waitForAppDb(page);
-    t = Date.now();
-    await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
-    await page.evaluate(writeJournal, { count: MOVEMENTS, articles: ARTICLES, days: JOURNAL_DAYS });
-    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${MOVEMENTS} movements over ${JOURNAL_DAYS} days written in ${Date.now() - t} ms`);
-    // A page without live queries of its own, so nothing else reads meanwhile.
-    await page.goto(url('/ki'));
-    await page.addScriptTag({ content: code });
-
-    const samples = await measure(page, ROUNDS);
-    console.log('');
-    console.log(`median of ${ROUNDS} rounds (after 2 warm-up rounds), in headless chromium:`);
-    for (const [i, o] of OPERATIONS.entries()) {
-      const run = median(samples[i].run);
-      const bare = median(samples[i].bare);
-      const ratio = run / bare;
-      let line = `  ${o.label.padEnd(26)} ${ms(run).padStart(10)}   bare read of its tables ${ms(bare).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? 'met' : 'MISSED'}`;
-      if (o.own) {
-        const own = median(samples[i].own);
-        line += `   (bare read of what it reads: ${ms(own)}, ${(run / own).toFixed(2)}×)`;
-      }
-      console.log(`${line}   [${samples[i].size} characters]`);
+  const samples = await measure(page, ROUNDS);
+  const lines = [`median of ${ROUNDS} rounds (after 2 warm-up rounds), in headless chromium:`];
+  for (const [i, o] of OPERATIONS.entries()) {
+    const run = median(samples[i].run);
+    const bare = median(samples[i].bare);
+    const ratio = run / bare;
+    let line = `  ${o.label.padEnd(26)} ${ms(run).padStart(10)}   bare read of its tables ${ms(bare).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? 'met' : 'MISSED'}`;
+    if (o.own) {
+      const own = median(samples[i].own);
+      line += `   (bare read of what it reads: ${ms(own)}, ${(run / own).toFixed(2)}×)`;
     }
-    return 0;
-  } finally {
-    await env.close();
-    await server.stop();
+    lines.push(`${line}   [${samples[i].size} characters]`);
   }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (err) => {
-    console.log(`error: ${err?.stack ?? err}`);
-    process.exit(1);
+  report(lines);
+}, {
+  prepare: async () => {
+    const t = Date.now();
+    const code = await bundleAssistant();
+    console.log(`assistant bundled for the page in ${Date.now() - t} ms (${(code.length / 1024).toFixed(0)} kB)`);
+    return code;
   },
-);
+});

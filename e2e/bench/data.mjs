@@ -10,22 +10,19 @@
 // The file operations run in the page through a test-only bundle of the app's
 // own modules (e2e/lib/bundle.mjs), since no page offers them yet.
 // Prints medians beside their targets; it asserts nothing.
-// Usage: node e2e/bench/data.mjs [--rounds N]
+// Usage: node e2e/bench/data.mjs [--rounds N] [--small]
 import assert from 'node:assert/strict';
-import { missingPrerequisites, startServer } from '../lib/server.mjs';
-import { launchFreshContext } from '../lib/browser.mjs';
-import { eventually, SEARCH_PLACEHOLDER, waitForAppDb } from '../lib/app.mjs';
+import { SEARCH_PLACEHOLDER, waitForAppDb } from '../lib/app.mjs';
 import { injectFiles } from '../lib/bundle.mjs';
-import { median, ms, writeArticles, writeMovements } from './lib.mjs';
+import { median, medians, ms, numberArg, report, runBench, size, timedLoads, writeArticles, writeMovements } from './lib.mjs';
 
-const IMPORT_ROWS = 5000;
+const IMPORT_ROWS = size(5000, 300);
 const SECTIONS = 8;
-const ARTICLES = 10000;
+const ARTICLES = size(10000, 500);
 const SMALL_JOURNAL = 1000;
-const LARGE_JOURNAL = 200000;
-const PHOTOS = 200;
-const argRounds = process.argv.indexOf('--rounds');
-const ROUNDS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 5;
+const LARGE_JOURNAL = size(200000, 5000);
+const PHOTOS = size(200, 10);
+const ROUNDS = numberArg('--rounds', 5);
 // Each restore rewrites 200,000 movements; fewer rounds keep the run short.
 const BACKUP_ROUNDS = Math.min(ROUNDS, 2);
 
@@ -54,11 +51,10 @@ function importCsv() {
 
 // Runs in the page: empties the four data tables raw (the page is reloaded afterwards).
 async function clearTables() {
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
-  const db = await req(indexedDB.open('kistenwart'));
+  const db = await window.__kbIdb.open();
   const tx = db.transaction(['sections', 'articles', 'movements', 'inventuren'], 'readwrite');
   for (const t of ['sections', 'articles', 'movements', 'inventuren']) tx.objectStore(t).clear();
-  await new Promise((res, rej) => { tx.oncomplete = res; tx.onerror = () => rej(tx.error); });
+  await window.__kbIdb.done(tx);
   db.close();
 }
 
@@ -66,7 +62,7 @@ async function clearTables() {
 // database of the same schema, one read-write transaction per row (article
 // and, for a stock above 0, its movement). Returns the milliseconds taken.
 async function baselineWrites(rows) {
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const { req, done } = window.__kbIdb;
   const name = 'kistenwart-baseline';
   await req(indexedDB.deleteDatabase(name));
   const open = indexedDB.open(name, 30);
@@ -88,7 +84,7 @@ async function baselineWrites(rows) {
       tx.objectStore('movements').add({ articleId: id, label: `${row.artikelnummer} · ${row.name}`, einheit: row.einheit, delta: row.menge,
         neuerBestand: row.menge, typ: 'neu', notiz: 'Artikel angelegt', von: '', createdAt: new Date() });
     }
-    await new Promise((res, rej) => { tx.oncomplete = res; tx.onerror = () => rej(tx.error); });
+    await done(tx);
   }
   const took = performance.now() - t0;
   db.close();
@@ -134,8 +130,8 @@ async function importRounds(page, url, csv) {
     listed.push(r.listed);
     if (!rows) {
       rows = await page.evaluate(async () => {
-        const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
-        const db = await req(indexedDB.open('kistenwart'));
+        const { req, open } = window.__kbIdb;
+        const db = await open();
         const all = await req(db.transaction('articles').objectStore('articles').getAll());
         db.close();
         return all.map(({ id, bild, createdAt, updatedAt, ...rest }) => rest);
@@ -152,7 +148,7 @@ async function importRounds(page, url, csv) {
 // Runs in the page: JPEG photos (800 × 600, gradients with some grain, about the size of a
 // shrunk camera photo) on the first `count` articles.
 async function writePhotos(count) {
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const { req, open, done } = window.__kbIdb;
   const canvas = new OffscreenCanvas(800, 600);
   const ctx = canvas.getContext('2d');
   const img = ctx.createImageData(800, 600);
@@ -165,7 +161,7 @@ async function writePhotos(count) {
   }
   ctx.putImageData(img, 0, 0);
   const photo = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.85 });
-  const db = await req(indexedDB.open('kistenwart'));
+  const db = await open();
   const tx = db.transaction('articles', 'readwrite');
   const store = tx.objectStore('articles');
   for (let id = 1; id <= count; id++) {
@@ -173,7 +169,7 @@ async function writePhotos(count) {
     a.bild = photo.slice(0, photo.size, 'image/jpeg');
     store.put(a);
   }
-  await new Promise((res, rej) => { tx.oncomplete = res; tx.onerror = () => rej(tx.error); });
+  await done(tx);
   db.close();
   return photo.size;
 }
@@ -219,87 +215,46 @@ function watchJournal() {
   requestAnimationFrame(frame);
 }
 
-async function journalLoads(page, url, loads) {
-  const shown = [];
-  const painted = [];
-  for (let i = -2; i < loads; i++) {
-    await page.goto(url('/bewegungen'));
-    const r = await eventually(async () => {
-      const v = await page.evaluate(() => window.__kbJournal);
-      assert.ok(v, 'journal not rendered yet');
-      return v;
-    }, { timeout: 60000, interval: 50 });
-    if (i < 0) continue;
-    shown.push(r.shown);
-    painted.push(r.painted);
-  }
-  return { shown: median(shown), painted: median(painted) };
-}
+const journalLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/bewegungen', '__kbJournal', loads));
 
-async function main() {
-  const problems = missingPrerequisites();
-  if (problems.length) {
-    for (const p of problems) console.log(`error: ${p}`);
-    return 1;
-  }
-  const server = await startServer();
-  const env = await launchFreshContext();
-  const url = (p) => server.base + p;
-  try {
-    const page = env.context.pages()[0] ?? (await env.context.newPage());
-    page.setDefaultTimeout(120000);
-    await page.goto(url('/dashboard'));
-    await waitForAppDb(page);
+runBench(async ({ page, context, url }) => {
+  const csv = importCsv();
+  const imp = await importRounds(page, url, csv);
 
-    const csv = importCsv();
-    const imp = await importRounds(page, url, csv);
+  await page.goto(url('/impressum'));
+  await page.evaluate(clearTables);
+  let t = Date.now();
+  await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
+  let nextId = await page.evaluate(writeMovements, { firstId: 1, count: SMALL_JOURNAL, today: 0, articles: ARTICLES });
+  console.log(`data: ${ARTICLES} articles, ${SMALL_JOURNAL} movements written in ${Date.now() - t} ms`);
+  const page2 = await context.newPage();
+  await page2.addInitScript(watchJournal);
+  const small = await journalLoads(page2, url, ROUNDS);
+  console.log(`journal at ${SMALL_JOURNAL}: ${ms(small.painted)}`);
+  t = Date.now();
+  nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
+  console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
+  const large = await journalLoads(page2, url, ROUNDS);
+  console.log(`journal at ${LARGE_JOURNAL}: ${ms(large.painted)}`);
+  await page2.close();
 
-    await page.goto(url('/impressum'));
-    await page.evaluate(clearTables);
-    let t = Date.now();
-    await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
-    let nextId = await page.evaluate(writeMovements, { firstId: 1, count: SMALL_JOURNAL, today: 0, articles: ARTICLES });
-    console.log(`data: ${ARTICLES} articles, ${SMALL_JOURNAL} movements written in ${Date.now() - t} ms`);
-    const page2 = await env.context.newPage();
-    await page2.addInitScript(watchJournal);
-    const small = await journalLoads(page2, url, ROUNDS);
-    console.log(`journal at ${SMALL_JOURNAL}: ${ms(small.painted)}`);
-    t = Date.now();
-    nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
-    console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
-    const large = await journalLoads(page2, url, ROUNDS);
-    console.log(`journal at ${LARGE_JOURNAL}: ${ms(large.painted)}`);
-    await page2.close();
+  const photoBytes = await page.evaluate(writePhotos, PHOTOS);
+  const backup = await backupRounds(page, url, BACKUP_ROUNDS);
 
-    const photoBytes = await page.evaluate(writePhotos, PHOTOS);
-    const backup = await backupRounds(page, url, BACKUP_ROUNDS);
-
-    const ratioImport = imp.imported / imp.baseline;
-    const ratioListed = imp.listed / imp.baseline;
-    const ratioJournal = large.painted / small.painted;
-    console.log('');
-    console.log(`CSV import, ${IMPORT_ROWS} rows (${imp.result} created), articles page open, median of ${ROUNDS}:`);
-    console.log(`  importArticlesCsv                 ${ms(imp.imported)}   ${ratioImport.toFixed(2)}× baseline   target ≤ 1.5×   ${ratioImport <= 1.5 ? 'met' : 'MISSED'}`);
-    console.log(`  until the page lists all of them  ${ms(imp.listed)}   ${ratioListed.toFixed(2)}× baseline`);
-    console.log(`  baseline: one transaction per row, no page listening   ${ms(imp.baseline)}`);
-    console.log(`backup, ${ARTICLES} articles, ${LARGE_JOURNAL} movements, ${PHOTOS} photos of ${(photoBytes / 1024).toFixed(0)} KiB, median of ${BACKUP_ROUNDS}:`);
-    console.log(`  exportBackupJson   ${ms(backup.exported)}   (${(backup.size / 1048576).toFixed(1)} M characters)`);
-    console.log(`  restoreBackupJson  ${ms(backup.restored)}`);
-    console.log(`journal render (navigation start → 300 rows painted), median of ${ROUNDS} loads:`);
-    console.log(`  ${SMALL_JOURNAL} movements     ${ms(small.painted)}   (in DOM ${ms(small.shown)})`);
-    console.log(`  ${LARGE_JOURNAL} movements   ${ms(large.painted)}   (in DOM ${ms(large.shown)})`);
-    console.log(`  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}    ${ratioJournal.toFixed(2)}×   target ≤ 1.5×   ${ratioJournal <= 1.5 ? 'met' : 'MISSED'}`);
-    return 0;
-  } finally {
-    await env.close();
-    await server.stop();
-  }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (err) => {
-    console.log(`error: ${err?.stack ?? err}`);
-    process.exit(1);
-  },
-);
+  const ratioImport = imp.imported / imp.baseline;
+  const ratioListed = imp.listed / imp.baseline;
+  const ratioJournal = large.painted / small.painted;
+  report([
+    `CSV import, ${IMPORT_ROWS} rows (${imp.result} created), articles page open, median of ${ROUNDS}:`,
+    `  importArticlesCsv                 ${ms(imp.imported)}   ${ratioImport.toFixed(2)}× baseline   target ≤ 1.5×   ${ratioImport <= 1.5 ? 'met' : 'MISSED'}`,
+    `  until the page lists all of them  ${ms(imp.listed)}   ${ratioListed.toFixed(2)}× baseline`,
+    `  baseline: one transaction per row, no page listening   ${ms(imp.baseline)}`,
+    `backup, ${ARTICLES} articles, ${LARGE_JOURNAL} movements, ${PHOTOS} photos of ${(photoBytes / 1024).toFixed(0)} KiB, median of ${BACKUP_ROUNDS}:`,
+    `  exportBackupJson   ${ms(backup.exported)}   (${(backup.size / 1048576).toFixed(1)} M characters)`,
+    `  restoreBackupJson  ${ms(backup.restored)}`,
+    `journal render (navigation start → 300 rows painted), median of ${ROUNDS} loads:`,
+    `  ${SMALL_JOURNAL} movements     ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,
+    `  ${LARGE_JOURNAL} movements   ${ms(large.painted)}   (in DOM ${ms(large.shown)})`,
+    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}    ${ratioJournal.toFixed(2)}×   target ≤ 1.5×   ${ratioJournal <= 1.5 ? 'met' : 'MISSED'}`,
+  ]);
+});

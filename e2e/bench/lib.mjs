@@ -1,5 +1,13 @@
-// Shared pieces of the page benchmarks: medians, and data sets written raw into
+// Shared pieces of the page benchmarks: the run around each (prerequisites,
+// test server, fresh browser, exit code), command-line sizes, medians, the
+// store bundled for the page, timed page loads, and data sets written raw into
 // the app's database from inside the page (pass the functions to page.evaluate).
+import assert from 'node:assert/strict';
+import { missingPrerequisites, startServer } from '../lib/server.mjs';
+import { launchFreshContext } from '../lib/browser.mjs';
+import { eventually, waitForAppDb } from '../lib/app.mjs';
+import { bundleForPage } from '../lib/bundle.mjs';
+
 export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   const m = s.length >> 1;
@@ -7,15 +15,110 @@ export const median = (xs) => {
 };
 export const ms = (x) => `${x.toFixed(1)} ms`;
 
+// The number after `name` on the command line, or the fallback.
+export function numberArg(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? Number(process.argv[i + 1]) : fallback;
+}
+
+// `--small` (or KB_BENCH_SMALL=1): a quick run on shrunk data, to see a
+// benchmark still works; its figures mean nothing.
+export const SMALL = process.argv.includes('--small') || process.env.KB_BENCH_SMALL === '1';
+export const size = (full, small) => (SMALL ? small : full);
+
+// Median of each (or each named) field over a list of like records.
+export function medians(runs, keys = Object.keys(runs[0])) {
+  return Object.fromEntries(keys.map((k) => [k, median(runs.map((r) => r[k]))]));
+}
+
+// Prints a blank line, then the figures.
+export function report(lines) {
+  console.log('');
+  for (const line of lines) if (line !== null) console.log(line);
+}
+
+// Init script: small IndexedDB helpers for the functions the benchmarks run
+// in the page, as `window.__kbIdb`.
+function installIdbHelpers(name) {
+  const req = (r) =>
+    new Promise((res, rej) => {
+      r.onsuccess = () => res(r.result);
+      r.onerror = () => rej(r.error);
+    });
+  window.__kbIdb = {
+    req,
+    open: () => req(indexedDB.open(name)),
+    done: (tx) =>
+      new Promise((res, rej) => {
+        tx.oncomplete = res;
+        tx.onerror = () => rej(tx.error);
+      }),
+  };
+}
+
+// The frame of a benchmark: checks what it needs, starts the test server and
+// a fresh browser, opens `firstRoute` until the app has made its database,
+// calls body({ page, context, url }) and exits with its code (0 when it
+// returns nothing). `prepare` runs before the server starts.
+export function runBench(body, { firstRoute = '/dashboard', timeout = 120000, prepare } = {}) {
+  const main = async () => {
+    const problems = missingPrerequisites();
+    if (problems.length) {
+      for (const p of problems) console.log(`error: ${p}`);
+      return 1;
+    }
+    const prepared = prepare ? await prepare() : undefined;
+    const server = await startServer();
+    const env = await launchFreshContext();
+    const url = (p) => server.base + p;
+    try {
+      await env.context.addInitScript(installIdbHelpers, 'kistenwart');
+      const page = env.context.pages()[0] ?? (await env.context.newPage());
+      page.setDefaultTimeout(timeout);
+      page.on('crash', () => console.log('error: the page crashed'));
+      await page.goto(url(firstRoute));
+      await waitForAppDb(page);
+      return (await body({ page, context: env.context, url, prepared })) ?? 0;
+    } finally {
+      await env.close();
+      await server.stop();
+    }
+  };
+  main().then(
+    (code) => process.exit(code),
+    (err) => {
+      console.log(`error: ${err?.stack ?? err}`);
+      process.exit(1);
+    },
+  );
+}
+
+// The store's modules as one script setting `window.__kbStore`: the export
+// exposes no store to scripts, and a hook for this would ship in the product.
+export const storeBundle = () => bundleForPage({ source: 'export * from "@/store";\n', name: '__kbStore', minify: true });
+
+// Loads `route` `loads` times after two uncounted loads (the database settles
+// after a large write, the caches warm up) and returns, for each counted load,
+// what an init script left in window[key] once the page was shown.
+export async function timedLoads(page, url, route, key, loads, { timeout = 60000 } = {}) {
+  const out = [];
+  for (let i = -2; i < loads; i++) {
+    await page.goto(url(route));
+    const r = await eventually(async () => {
+      const v = await page.evaluate((key) => window[key], key);
+      assert.ok(v, `${route} not rendered yet`);
+      return v;
+    }, { timeout, interval: 50 });
+    if (i >= 0) out.push(r);
+  }
+  return out;
+}
+
 // Runs in the page: the demo-like data set, written raw into the app's database.
 export async function writeArticles({ articles, sections }) {
   const words = ['Rohr', 'Platte', 'Flachstahl', 'Schraube', 'Mutter', 'Kabelbinder', 'Winkel', 'Dichtung'];
   const units = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
-  const db = await new Promise((res, rej) => {
-    const r = indexedDB.open('kistenwart');
-    r.onsuccess = () => res(r.result);
-    r.onerror = () => rej(r.error);
-  });
+  const db = await window.__kbIdb.open();
   const tx = db.transaction(['sections', 'articles'], 'readwrite');
   const now = new Date();
   const colours = ['#fbbf24', '#38bdf8', '#a78bfa', '#34d399', '#f87171', '#f472b6', '#fb923c', '#94a3b8'];
@@ -47,22 +150,15 @@ export async function writeArticles({ articles, sections }) {
     tx.objectStore('articles').put(a);
     out.push([a.artikelnummer, a.name, a.lagerort, a.notiz]);
   }
-  await new Promise((res, rej) => {
-    tx.oncomplete = res;
-    tx.onerror = () => rej(tx.error);
-  });
+  await window.__kbIdb.done(tx);
   db.close();
   return out;
 }
 
-// Runs in the page: `count` movements older than today (ids from `firstId`),
-// plus, when `today` > 0, that many stamped today.
+// Runs in the page: `count` movements spread over the 730 days before today
+// (ids from `firstId`), plus, when `today` > 0, that many stamped today.
 export async function writeMovements({ firstId, count, today, articles }) {
-  const db = await new Promise((res, rej) => {
-    const r = indexedDB.open('kistenwart');
-    r.onsuccess = () => res(r.result);
-    r.onerror = () => rej(r.error);
-  });
+  const db = await window.__kbIdb.open();
   const midnight = new Date();
   midnight.setHours(0, 0, 0, 0);
   const day = 86400000;
@@ -73,7 +169,11 @@ export async function writeMovements({ firstId, count, today, articles }) {
     const store = tx.objectStore('movements');
     for (let k = done; k < Math.min(done + chunk, count + today); k++) {
       const isToday = k >= count;
-      const at = isToday ? midnight.getTime() + 60000 + (k - count) * 1000 : midnight.getTime() - 1 - ((k * 7919) % (730 * day));
+      // Older ones: a day among the last 730 and a time within it, both from
+      // multipliers prime to their ranges, so any count covers the two years.
+      const at = isToday
+        ? midnight.getTime() + 60000 + (k - count) * 1000
+        : midnight.getTime() - ((k * 7919) % 730) * day - 1 - ((k * 2654435761) % (day - 1));
       const articleId = ((k * 7) % articles) + 1;
       const delta = k % 3 ? -((k % 9) + 1) : (k % 13) + 1;
       store.put({
@@ -89,10 +189,7 @@ export async function writeMovements({ firstId, count, today, articles }) {
         createdAt: new Date(at),
       });
     }
-    await new Promise((res, rej) => {
-      tx.oncomplete = res;
-      tx.onerror = () => rej(tx.error);
-    });
+    await window.__kbIdb.done(tx);
   }
   db.close();
   return id;

@@ -7,23 +7,17 @@
 //  3. bookings per second: sequential bookMovement on a page that shows no
 //     data (nothing listens), beside the raw IndexedDB work of one booking.
 // Prints medians beside their targets; it asserts nothing.
-// Usage: node e2e/bench/pages.mjs [--rounds N]
-import path from 'node:path';
-import { build } from 'vite';
-import { missingPrerequisites, repoRoot, startServer } from '../lib/server.mjs';
-import { launchFreshContext } from '../lib/browser.mjs';
-import { SEARCH_PLACEHOLDER, waitForAppDb, eventually } from '../lib/app.mjs';
-import assert from 'node:assert/strict';
-import { median, ms, writeArticles, writeMovements } from './lib.mjs';
+// Usage: node e2e/bench/pages.mjs [--rounds N] [--small]
+import { SEARCH_PLACEHOLDER } from '../lib/app.mjs';
+import { median, medians, ms, numberArg, report, runBench, size, storeBundle, timedLoads, writeArticles, writeMovements } from './lib.mjs';
 
-const ARTICLES = 10000;
+const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
 const TODAY_MOVEMENTS = 50;
 const SMALL_JOURNAL = 1000;
-const LARGE_JOURNAL = 200000;
-const BOOKINGS = 1000;
-const argRounds = process.argv.indexOf('--rounds');
-const LOADS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 7;
+const LARGE_JOURNAL = size(200000, 5000);
+const BOOKINGS = size(1000, 50);
+const LOADS = numberArg('--rounds', 7);
 
 // Init script: once the "Bewegungen heute" card shows the expected figure,
 // records the time since navigation start, after the frame that shows it.
@@ -53,31 +47,14 @@ function watchDashboard(expected) {
   requestAnimationFrame(frame);
 }
 
-async function dashboardLoads(page, url, loads) {
-  const shown = [];
-  const painted = [];
-  // Two uncounted loads first: the database settles after a large write and the
-  // caches warm up the same way for both journal sizes.
-  for (let i = -2; i < loads; i++) {
-    await page.goto(url('/dashboard'));
-    const r = await eventually(async () => {
-      const v = await page.evaluate(() => window.__kbDashboard);
-      assert.ok(v, 'dashboard not rendered yet');
-      return v;
-    }, { timeout: 60000, interval: 50 });
-    if (i < 0) continue;
-    shown.push(r.shown);
-    painted.push(r.painted);
-  }
-  return { shown: median(shown), painted: median(painted), n: loads };
-}
+const dashboardLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/dashboard', '__kbDashboard', loads));
 
 // Runs in the page: the dashboard's own reads done raw, each timed, to tell the
 // database's share from the page's.
 async function rawReads() {
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const { req, open } = window.__kbIdb;
   const t0 = performance.now();
-  const db = await req(indexedDB.open('kistenwart'));
+  const db = await open();
   const t1 = performance.now();
   const midnight = new Date();
   midnight.setHours(0, 0, 0, 0);
@@ -102,7 +79,7 @@ async function rawReads() {
 async function rawReadsMedian(page, n) {
   const runs = [];
   for (let i = 0; i < n; i++) runs.push(await page.evaluate(rawReads));
-  return Object.fromEntries(Object.keys(runs[0]).map((k) => [k, median(runs.map((r) => r[k]))]));
+  return medians(runs);
 }
 
 const fmtReads = (r) => `open ${ms(r.open)}, today count ${ms(r.count)}, 8 newest ${ms(r.newest)}, articles+sections ${ms(r.articles)}`;
@@ -171,20 +148,6 @@ async function keystrokes(page, url, rows) {
   return samples;
 }
 
-// The store's own modules bundled for the benchmark page: the export exposes
-// no store to scripts, and a hook for this would ship in the product.
-async function storeBundle() {
-  const out = await build({
-    configFile: false,
-    logLevel: 'silent',
-    root: repoRoot,
-    resolve: { alias: { '@': repoRoot } },
-    define: { 'process.env.NODE_ENV': '"production"' },
-    build: { write: false, minify: true, emptyOutDir: false, lib: { entry: path.join(repoRoot, 'store/index.ts'), formats: ['iife'], name: '__kbStore' } },
-  });
-  return (Array.isArray(out) ? out[0] : out).output[0].code;
-}
-
 // Runs in the page: `count` bookings one after another through the store,
 // then the same IndexedDB work done raw (article get + put + movement add in
 // one transaction), and raw with a separate read of "konto" before each, the
@@ -197,15 +160,15 @@ async function bookingRuns({ count, articles }) {
   for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? 'entnahme' : 'zugang', 'Bench');
   const viaStore = performance.now() - t;
 
-  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
-  const db = await req(indexedDB.open('kistenwart'));
+  const { req, open, done } = window.__kbIdb;
+  const db = await open();
   const rawBooking = async (id, delta) => {
     const tx = db.transaction(['articles', 'movements'], 'readwrite');
     const a = await req(tx.objectStore('articles').get(id));
     const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
     tx.objectStore('articles').put({ ...a, menge, updatedAt: new Date() });
     await req(tx.objectStore('movements').add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: 'zugang', notiz: 'Bench', von: '', createdAt: new Date() }));
-    await new Promise((res, rej) => { tx.oncomplete = res; tx.onerror = () => rej(tx.error); });
+    await done(tx);
   };
   t = performance.now();
   for (let i = 0; i < count; i++) await rawBooking(pick(i), i % 2 ? -1 : 1);
@@ -227,68 +190,43 @@ async function bookingRates(page, url, code) {
   return page.evaluate(bookingRuns, { count: BOOKINGS, articles: ARTICLES });
 }
 
-async function main() {
-  const problems = missingPrerequisites();
-  if (problems.length) {
-    for (const p of problems) console.log(`error: ${p}`);
-    return 1;
-  }
-  const server = await startServer();
-  const env = await launchFreshContext();
-  const url = (p) => server.base + p;
-  try {
-    const page = env.context.pages()[0] ?? (await env.context.newPage());
-    page.setDefaultTimeout(60000);
-    await page.goto(url('/dashboard'));
-    await waitForAppDb(page);
-    let t = Date.now();
-    const rows = await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
-    let nextId = await page.evaluate(writeMovements, { firstId: 1, count: SMALL_JOURNAL - TODAY_MOVEMENTS, today: TODAY_MOVEMENTS, articles: ARTICLES });
-    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${SMALL_JOURNAL} movements written in ${Date.now() - t} ms`);
+runBench(async ({ page, context, url }) => {
+  let t = Date.now();
+  const rows = await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
+  let nextId = await page.evaluate(writeMovements, { firstId: 1, count: SMALL_JOURNAL - TODAY_MOVEMENTS, today: TODAY_MOVEMENTS, articles: ARTICLES });
+  console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${SMALL_JOURNAL} movements written in ${Date.now() - t} ms`);
 
-    const keys = await keystrokes(page, url, rows);
-    const keyDom = median(keys.map((k) => k.dom));
-    const keyPainted = median(keys.map((k) => k.painted));
-    const full = keys.filter((k) => k.listed === ARTICLES);
+  const keys = await keystrokes(page, url, rows);
+  const keyDom = median(keys.map((k) => k.dom));
+  const keyPainted = median(keys.map((k) => k.painted));
+  const full = keys.filter((k) => k.listed === ARTICLES);
 
-    await env.context.addInitScript(watchDashboard, TODAY_MOVEMENTS);
-    const small = await dashboardLoads(page, url, LOADS);
-    const smallReads = await rawReadsMedian(page, LOADS);
-    t = Date.now();
-    nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
-    console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
-    const large = await dashboardLoads(page, url, LOADS);
-    const largeReads = await rawReadsMedian(page, LOADS);
-    const booked = await bookingRates(page, url, await storeBundle());
+  await context.addInitScript(watchDashboard, TODAY_MOVEMENTS);
+  const small = await dashboardLoads(page, url, LOADS);
+  const smallReads = await rawReadsMedian(page, LOADS);
+  t = Date.now();
+  nextId = await page.evaluate(writeMovements, { firstId: nextId, count: LARGE_JOURNAL - SMALL_JOURNAL, today: 0, articles: ARTICLES });
+  console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
+  const large = await dashboardLoads(page, url, LOADS);
+  const largeReads = await rawReadsMedian(page, LOADS);
+  const booked = await bookingRates(page, url, await storeBundle());
 
-    const ratio = large.painted / small.painted;
-    console.log('');
-    console.log(`articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`);
-    console.log(`  keystroke → list in DOM      median ${ms(keyDom)}`);
-    console.log(`  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`);
-    if (full.length) console.log(`  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)`);
-    console.log(`dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`);
-    console.log(`  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`);
-    console.log(`  ${LARGE_JOURNAL} movements         ${ms(large.painted)}   (in DOM ${ms(large.shown)})`);
-    console.log(`  raw reads, ${SMALL_JOURNAL}:   ${fmtReads(smallReads)}`);
-    console.log(`  raw reads, ${LARGE_JOURNAL}: ${fmtReads(largeReads)}`);
-    console.log(`  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`);
-    const perSecond = (total) => `${((BOOKINGS * 1000) / total).toFixed(0)}/s (${ms(total / BOOKINGS)} each)`;
-    console.log(`bookings, ${BOOKINGS} one after another, no page listening, ${LARGE_JOURNAL} movements in the journal:`);
-    console.log(`  bookMovement                        ${perSecond(booked.viaStore)}`);
-    console.log(`  raw get+put+add                     ${perSecond(booked.raw)}`);
-    console.log(`  raw "konto" read, then get+put+add  ${perSecond(booked.rawWithRead)}`);
-    return 0;
-  } finally {
-    await env.close();
-    await server.stop();
-  }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (err) => {
-    console.log(`error: ${err?.stack ?? err}`);
-    process.exit(1);
-  },
-);
+  const ratio = large.painted / small.painted;
+  const perSecond = (total) => `${((BOOKINGS * 1000) / total).toFixed(0)}/s (${ms(total / BOOKINGS)} each)`;
+  report([
+    `articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`,
+    `  keystroke → list in DOM      median ${ms(keyDom)}`,
+    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
+    full.length ? `  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)` : null,
+    `dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`,
+    `  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,
+    `  ${LARGE_JOURNAL} movements         ${ms(large.painted)}   (in DOM ${ms(large.shown)})`,
+    `  raw reads, ${SMALL_JOURNAL}:   ${fmtReads(smallReads)}`,
+    `  raw reads, ${LARGE_JOURNAL}: ${fmtReads(largeReads)}`,
+    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`,
+    `bookings, ${BOOKINGS} one after another, no page listening, ${LARGE_JOURNAL} movements in the journal:`,
+    `  bookMovement                        ${perSecond(booked.viaStore)}`,
+    `  raw get+put+add                     ${perSecond(booked.raw)}`,
+    `  raw "konto" read, then get+put+add  ${perSecond(booked.rawWithRead)}`,
+  ]);
+}, { timeout: 60000 });

@@ -7,25 +7,16 @@
 //  2. a digit typed into a count field until the row's status and the progress
 //     line are painted.
 // Prints medians beside their targets; it asserts nothing.
-// Usage: node e2e/bench/stocktake.mjs [--rounds N] [--keys N]
-import path from 'node:path';
+// Usage: node e2e/bench/stocktake.mjs [--rounds N] [--keys N] [--small]
 import assert from 'node:assert/strict';
-import { rolldown } from 'rolldown';
-import { missingPrerequisites, repoRoot, startServer } from '../lib/server.mjs';
-import { launchFreshContext } from '../lib/browser.mjs';
-import { eventually, waitForAppDb } from '../lib/app.mjs';
-import { median, ms, writeArticles } from './lib.mjs';
+import { median, ms, numberArg, report, runBench, size, storeBundle, writeArticles } from './lib.mjs';
 
-const ARTICLES = 10000;
+const ARTICLES = size(10000, 1000);
 const SECTIONS = 8;
-const DIFFERENCES = 1000;
+const DIFFERENCES = size(1000, 50);
 const KEY = 'kistenwart.inventur';
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-};
-const ROUNDS = arg('--rounds', 3);
-const KEYS = arg('--keys', 24);
+const ROUNDS = numberArg('--rounds', 3);
+const KEYS = numberArg('--keys', size(24, 8));
 const UNITS = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
 
 // Stock and unit of article i as writeArticles makes them.
@@ -35,33 +26,12 @@ const number = (i) => `A-${String(i).padStart(5, '0')}`;
 // A CSS lookup: a label lookup walks the accessible names of all 10,000 fields.
 const countField = (page, i) => page.locator(`input[aria-label="Gezählt: ${number(i)}"]`);
 
-async function storeBundle() {
-  const bundle = await rolldown({
-    input: path.join(repoRoot, 'store/index.ts'),
-    platform: 'browser',
-    logLevel: 'silent',
-    resolve: { alias: { '@': repoRoot } },
-  });
-  const { output } = await bundle.generate({ format: 'iife', name: '__kbStore' });
-  await bundle.close();
-  return output[0].code;
-}
-
 // Runs in the page: the current stocks of the given articles.
 async function stocksOf(ids) {
-  const db = await new Promise((res, rej) => {
-    const r = indexedDB.open('kistenwart');
-    r.onsuccess = () => res(r.result);
-    r.onerror = () => rej(r.error);
-  });
+  const { req, open } = window.__kbIdb;
+  const db = await open();
   const store = db.transaction('articles').objectStore('articles');
-  const out = await Promise.all(
-    ids.map((id) => new Promise((res, rej) => {
-      const r = store.get(id);
-      r.onsuccess = () => res(r.result.menge);
-      r.onerror = () => rej(r.error);
-    })),
-  );
+  const out = await Promise.all(ids.map(async (id) => (await req(store.get(id))).menge));
   db.close();
   return out;
 }
@@ -190,70 +160,43 @@ async function keystrokes(page, url) {
   return { load, samples };
 }
 
-async function main() {
-  const problems = missingPrerequisites();
-  if (problems.length) {
-    for (const p of problems) console.log(`error: ${p}`);
-    return 1;
+runBench(async ({ page, url, prepared: code }) => {
+  page.on('pageerror', (err) => console.log(`pageerror: ${err.message}`));
+  let t = Date.now();
+  await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
+  console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections written in ${Date.now() - t} ms`);
+
+  t = Date.now();
+  const keys = await keystrokes(page, url);
+  console.log(`keystrokes measured in ${Date.now() - t} ms`);
+
+  // Rounds alternate, so both sides see the journal grow the same way.
+  const bare = [];
+  const finishes = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    bare.push(await bareBookings(page, url, code, roundIds(2 * round)));
+    finishes.push(await finishOnPage(page, url, roundIds(2 * round + 1)));
   }
-  const code = await storeBundle();
-  const server = await startServer();
-  const env = await launchFreshContext();
-  const url = (p) => server.base + p;
-  try {
-    const page = env.context.pages()[0] ?? (await env.context.newPage());
-    page.setDefaultTimeout(120000);
-    page.on('crash', () => console.log('error: the page crashed'));
-    page.on('pageerror', (err) => console.log(`pageerror: ${err.message}`));
-    await page.goto(url('/inventur'));
-    await waitForAppDb(page);
-    let t = Date.now();
-    await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
-    console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections written in ${Date.now() - t} ms`);
+  // For comparison: the same bookings while the count view's queries listen
+  // (a separate copy of the store still wakes the page's queries).
+  const LISTENED = Math.min(200, DIFFERENCES);
+  await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
+  const listened = await bareBookings(page, url, code, roundIds(2 * ROUNDS).slice(0, LISTENED), '/inventur');
+  const bareMs = median(bare);
+  const finishMs = median(finishes.map((f) => f.total));
+  const bookingsMs = median(finishes.map((f) => f.bookings));
+  const ratio = finishMs / bareMs;
 
-    t = Date.now();
-    const keys = await keystrokes(page, url);
-    console.log(`keystrokes measured in ${Date.now() - t} ms`);
-
-    // Rounds alternate, so both sides see the journal grow the same way.
-    const bare = [];
-    const finishes = [];
-    for (let round = 0; round < ROUNDS; round++) {
-      bare.push(await bareBookings(page, url, code, roundIds(2 * round)));
-      finishes.push(await finishOnPage(page, url, roundIds(2 * round + 1)));
-    }
-    // For comparison: the same bookings while the count view's queries listen
-    // (a separate copy of the store still wakes the page's queries).
-    const LISTENED = 200;
-    await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
-    const listened = await bareBookings(page, url, code, roundIds(2 * ROUNDS).slice(0, LISTENED), '/inventur');
-    const bareMs = median(bare);
-    const finishMs = median(finishes.map((f) => f.total));
-    const bookingsMs = median(finishes.map((f) => f.bookings));
-    const ratio = finishMs / bareMs;
-
-    const painted = keys.samples.map((s) => s.painted);
-    const keyPainted = median(painted);
-    console.log('');
-    console.log(`count view, ${ARTICLES} articles in ${SECTIONS} sections (opened in ${keys.load} ms), ${keys.samples.length} keystrokes:`);
-    console.log(`  keystroke → row status + progress in DOM   median ${ms(median(keys.samples.map((s) => s.dom)))}`);
-    console.log(`  keystroke → row status + progress painted  median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...painted))})`);
-    console.log(`finish with ${DIFFERENCES} differences, median of ${ROUNDS} rounds:`);
-    console.log(`  ${DIFFERENCES} bookMovement calls, no page listening   ${ms(bareMs)}`);
-    console.log(`  finish on the open stocktaking page          ${ms(finishMs)}   (confirm → start view painted ${ms(bookingsMs)}; page opened in ${median(finishes.map((f) => f.load))} ms)`);
-    console.log(`  ratio                                        ${ratio.toFixed(2)}×   target ≤ 2×   ${ratio <= 2 ? 'met' : 'MISSED'}`);
-    console.log(`  per booking: bare ${ms(bareMs / DIFFERENCES)}, finish ${ms(finishMs / DIFFERENCES)}, with the count view listening ${ms(listened / LISTENED)} (${LISTENED} calls)`);
-    return 0;
-  } finally {
-    await env.close();
-    await server.stop();
-  }
-}
-
-main().then(
-  (code) => process.exit(code),
-  (err) => {
-    console.log(`error: ${err?.stack ?? err}`);
-    process.exit(1);
-  },
-);
+  const painted = keys.samples.map((s) => s.painted);
+  const keyPainted = median(painted);
+  report([
+    `count view, ${ARTICLES} articles in ${SECTIONS} sections (opened in ${keys.load} ms), ${keys.samples.length} keystrokes:`,
+    `  keystroke → row status + progress in DOM   median ${ms(median(keys.samples.map((s) => s.dom)))}`,
+    `  keystroke → row status + progress painted  median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...painted))})`,
+    `finish with ${DIFFERENCES} differences, median of ${ROUNDS} rounds:`,
+    `  ${DIFFERENCES} bookMovement calls, no page listening   ${ms(bareMs)}`,
+    `  finish on the open stocktaking page          ${ms(finishMs)}   (confirm → start view painted ${ms(bookingsMs)}; page opened in ${median(finishes.map((f) => f.load))} ms)`,
+    `  ratio                                        ${ratio.toFixed(2)}×   target ≤ 2×   ${ratio <= 2 ? 'met' : 'MISSED'}`,
+    `  per booking: bare ${ms(bareMs / DIFFERENCES)}, finish ${ms(finishMs / DIFFERENCES)}, with the count view listening ${ms(listened / LISTENED)} (${LISTENED} calls)`,
+  ]);
+}, { firstRoute: '/inventur', prepare: storeBundle });

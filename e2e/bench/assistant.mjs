@@ -32,7 +32,7 @@ async function timeOperation({ op, args }) {
 // Runs in the page: the bare reads of the given stores (whole stores, or an
 // index range when given) side by side in one read-only transaction.
 async function timeBareRead(reads) {
-  const { req, open } = window.__kbIdb;
+  const { req, open } = window.__kbBench;
   window.__kbBareDb ??= await open();
   const db = window.__kbBareDb;
   const t0 = performance.now();

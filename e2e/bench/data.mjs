@@ -51,10 +51,10 @@ function importCsv() {
 
 // Runs in the page: empties the four data tables raw (the page is reloaded afterwards).
 async function clearTables() {
-  const db = await window.__kbIdb.open();
+  const db = await window.__kbBench.open();
   const tx = db.transaction(['sections', 'articles', 'movements', 'inventuren'], 'readwrite');
   for (const t of ['sections', 'articles', 'movements', 'inventuren']) tx.objectStore(t).clear();
-  await window.__kbIdb.done(tx);
+  await window.__kbBench.done(tx);
   db.close();
 }
 
@@ -62,7 +62,7 @@ async function clearTables() {
 // database of the same schema, one read-write transaction per row (article
 // and, for a stock above 0, its movement). Returns the milliseconds taken.
 async function baselineWrites(rows) {
-  const { req, done } = window.__kbIdb;
+  const { req, done } = window.__kbBench;
   const name = 'kistenwart-baseline';
   await req(indexedDB.deleteDatabase(name));
   const open = indexedDB.open(name, 30);
@@ -130,7 +130,7 @@ async function importRounds(page, url, csv) {
     listed.push(r.listed);
     if (!rows) {
       rows = await page.evaluate(async () => {
-        const { req, open } = window.__kbIdb;
+        const { req, open } = window.__kbBench;
         const db = await open();
         const all = await req(db.transaction('articles').objectStore('articles').getAll());
         db.close();
@@ -148,7 +148,7 @@ async function importRounds(page, url, csv) {
 // Runs in the page: JPEG photos (800 × 600, gradients with some grain, about the size of a
 // shrunk camera photo) on the first `count` articles.
 async function writePhotos(count) {
-  const { req, open, done } = window.__kbIdb;
+  const { req, open, done } = window.__kbBench;
   const canvas = new OffscreenCanvas(800, 600);
   const ctx = canvas.getContext('2d');
   const img = ctx.createImageData(800, 600);
@@ -201,18 +201,12 @@ async function backupRounds(page, url, rounds) {
 // Init script: once the journal's footer shows 300 rows, records the time
 // since navigation start, after the frame that shows it.
 function watchJournal() {
-  const frame = () => {
-    const footer = [...document.querySelectorAll('main p')].find((p) => p.textContent.startsWith('300 Bewegung(en)'));
-    if (footer && document.querySelectorAll('main tbody tr').length === 300) {
-      const shown = performance.now();
-      const ch = new MessageChannel();
-      ch.port1.onmessage = () => { window.__kbJournal = { shown, painted: performance.now() }; };
-      requestAnimationFrame(() => ch.port2.postMessage(0));
-      return;
-    }
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  window.__kbBench.whenShown(
+    '__kbJournal',
+    () =>
+      [...document.querySelectorAll('main p')].some((p) => p.textContent.startsWith('300 Bewegung(en)')) &&
+      document.querySelectorAll('main tbody tr').length === 300,
+  );
 }
 
 const journalLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/bewegungen', '__kbJournal', loads));

@@ -37,15 +37,19 @@ export function report(lines) {
   for (const line of lines) if (line !== null) console.log(line);
 }
 
-// Init script: small IndexedDB helpers for the functions the benchmarks run
-// in the page, as `window.__kbIdb`.
-function installIdbHelpers(name) {
+// Init script: helpers for the functions the benchmarks run in the page, as
+// `window.__kbBench`: small IndexedDB wrappers; afterPaint(fn), which calls
+// fn(performance.now()) once the next frame has been painted; and
+// whenShown(key, isShown, more), which checks isShown() every frame and, once
+// it holds, sets window[key] = { shown, painted, ...more() } (times since
+// navigation start).
+function installPageHelpers(name) {
   const req = (r) =>
     new Promise((res, rej) => {
       r.onsuccess = () => res(r.result);
       r.onerror = () => rej(r.error);
     });
-  window.__kbIdb = {
+  window.__kbBench = {
     req,
     open: () => req(indexedDB.open(name)),
     done: (tx) =>
@@ -53,6 +57,20 @@ function installIdbHelpers(name) {
         tx.oncomplete = res;
         tx.onerror = () => rej(tx.error);
       }),
+    afterPaint: (fn) => {
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => fn(performance.now());
+      requestAnimationFrame(() => ch.port2.postMessage(0));
+    },
+    whenShown: (key, isShown, more = () => ({})) => {
+      const frame = () => {
+        if (!isShown()) return requestAnimationFrame(frame);
+        const shown = performance.now();
+        const extra = more();
+        window.__kbBench.afterPaint((painted) => (window[key] = { shown, painted, ...extra }));
+      };
+      requestAnimationFrame(frame);
+    },
   };
 }
 
@@ -72,7 +90,7 @@ export function runBench(body, { firstRoute = '/dashboard', timeout = 120000, pr
     const env = await launchFreshContext();
     const url = (p) => server.base + p;
     try {
-      await env.context.addInitScript(installIdbHelpers, 'kistenwart');
+      await env.context.addInitScript(installPageHelpers, 'kistenwart');
       const page = env.context.pages()[0] ?? (await env.context.newPage());
       page.setDefaultTimeout(timeout);
       page.on('crash', () => console.log('error: the page crashed'));
@@ -118,7 +136,7 @@ export async function timedLoads(page, url, route, key, loads, { timeout = 60000
 export async function writeArticles({ articles, sections }) {
   const words = ['Rohr', 'Platte', 'Flachstahl', 'Schraube', 'Mutter', 'Kabelbinder', 'Winkel', 'Dichtung'];
   const units = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
-  const db = await window.__kbIdb.open();
+  const db = await window.__kbBench.open();
   const tx = db.transaction(['sections', 'articles'], 'readwrite');
   const now = new Date();
   const colours = ['#fbbf24', '#38bdf8', '#a78bfa', '#34d399', '#f87171', '#f472b6', '#fb923c', '#94a3b8'];
@@ -150,7 +168,7 @@ export async function writeArticles({ articles, sections }) {
     tx.objectStore('articles').put(a);
     out.push([a.artikelnummer, a.name, a.lagerort, a.notiz]);
   }
-  await window.__kbIdb.done(tx);
+  await window.__kbBench.done(tx);
   db.close();
   return out;
 }
@@ -158,7 +176,7 @@ export async function writeArticles({ articles, sections }) {
 // Runs in the page: `count` movements spread over the 730 days before today
 // (ids from `firstId`), plus, when `today` > 0, that many stamped today.
 export async function writeMovements({ firstId, count, today, articles }) {
-  const db = await window.__kbIdb.open();
+  const db = await window.__kbBench.open();
   const midnight = new Date();
   midnight.setHours(0, 0, 0, 0);
   const day = 86400000;
@@ -189,7 +207,7 @@ export async function writeMovements({ firstId, count, today, articles }) {
         createdAt: new Date(at),
       });
     }
-    await window.__kbIdb.done(tx);
+    await window.__kbBench.done(tx);
   }
   db.close();
   return id;

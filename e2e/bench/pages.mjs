@@ -32,19 +32,7 @@ function watchDashboard(expected) {
     }
     return false;
   };
-  const frame = () => {
-    if (done()) {
-      const shown = performance.now();
-      const ch = new MessageChannel();
-      ch.port1.onmessage = () => {
-        window.__kbDashboard = { shown, painted: performance.now() };
-      };
-      requestAnimationFrame(() => ch.port2.postMessage(0));
-      return;
-    }
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  window.__kbBench.whenShown('__kbDashboard', done);
 }
 
 const dashboardLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/dashboard', '__kbDashboard', loads));
@@ -52,7 +40,7 @@ const dashboardLoads = async (page, url, loads) => medians(await timedLoads(page
 // Runs in the page: the dashboard's own reads done raw, each timed, to tell the
 // database's share from the page's.
 async function rawReads() {
-  const { req, open } = window.__kbIdb;
+  const { req, open } = window.__kbBench;
   const t0 = performance.now();
   const db = await open();
   const t1 = performance.now();
@@ -130,11 +118,7 @@ async function keystrokes(page, url, rows) {
             if (!el.textContent.startsWith(expectedText)) return;
             obs.disconnect();
             const dom = performance.now();
-            requestAnimationFrame(() => {
-              const ch = new MessageChannel();
-              ch.port1.onmessage = () => resolve({ dom: dom - t0, painted: performance.now() - t0 });
-              ch.port2.postMessage(0);
-            });
+            window.__kbBench.afterPaint((painted) => resolve({ dom: dom - t0, painted: painted - t0 }));
           });
           obs.observe(el, { characterData: true, childList: true, subtree: true });
         });
@@ -160,7 +144,7 @@ async function bookingRuns({ count, articles }) {
   for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? 'entnahme' : 'zugang', 'Bench');
   const viaStore = performance.now() - t;
 
-  const { req, open, done } = window.__kbIdb;
+  const { req, open, done } = window.__kbBench;
   const db = await open();
   const rawBooking = async (id, delta) => {
     const tx = db.transaction(['articles', 'movements'], 'readwrite');

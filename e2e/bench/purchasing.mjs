@@ -29,21 +29,11 @@ function watchPurchasing() {
     }
     return request;
   };
-  const frame = () => {
-    const text = document.querySelector('main')?.textContent ?? '';
-    if (/Position\(en\) ausgewählt|Nichts zu bestellen/.test(text)) {
-      const shown = performance.now();
-      const rows = document.querySelectorAll('main tbody tr').length;
-      const ch = new MessageChannel();
-      ch.port1.onmessage = () => {
-        window.__kbPurchasing = { shown, painted: performance.now(), rows, read: window.__kbRead };
-      };
-      requestAnimationFrame(() => ch.port2.postMessage(0));
-      return;
-    }
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
+  window.__kbBench.whenShown(
+    '__kbPurchasing',
+    () => /Position\(en\) ausgewählt|Nichts zu bestellen/.test(document.querySelector('main')?.textContent ?? ''),
+    () => ({ rows: document.querySelectorAll('main tbody tr').length, read: window.__kbRead }),
+  );
 }
 
 // The store's computation as one script for the page, on its own database connection.
@@ -64,7 +54,7 @@ async function pageLoads(page, url, rounds) {
 
 // Runs in the page: the computation's two reads done raw, to tell the database's share.
 async function rawReads(windowMs) {
-  const { req, open } = window.__kbIdb;
+  const { req, open } = window.__kbBench;
   const db = await open();
   const t0 = performance.now();
   const tx = db.transaction(['movements', 'articles'], 'readonly');

@@ -28,7 +28,7 @@ const countField = (page, i) => page.locator(`input[aria-label="Gezählt: ${numb
 
 // Runs in the page: the current stocks of the given articles.
 async function stocksOf(ids) {
-  const { req, open } = window.__kbIdb;
+  const { req, open } = window.__kbBench;
   const db = await open();
   const store = db.transaction('articles').objectStore('articles');
   const out = await Promise.all(ids.map(async (id) => (await req(store.get(id))).menge));
@@ -72,11 +72,7 @@ async function finishOnPage(page, url, ids) {
           if (![...document.querySelectorAll('h1')].some((h) => h.textContent === 'Inventur')) return;
           obs.disconnect();
           const shown = performance.now();
-          requestAnimationFrame(() => {
-            const ch = new MessageChannel();
-            ch.port1.onmessage = () => resolve({ clicked, confirmed, shown, painted: performance.now() });
-            ch.port2.postMessage(0);
-          });
+          window.__kbBench.afterPaint((painted) => resolve({ clicked, confirmed, shown, painted }));
         });
         obs.observe(document.querySelector('main'), { childList: true, subtree: true });
         const clicked = performance.now();
@@ -141,11 +137,7 @@ async function keystrokes(page, url) {
               if (cell.textContent !== expected.status || progress.textContent !== expected.progress) return;
               obs.disconnect();
               const dom = performance.now();
-              requestAnimationFrame(() => {
-                const ch = new MessageChannel();
-                ch.port1.onmessage = () => resolve({ dom: dom - t0, painted: performance.now() - t0 });
-                ch.port2.postMessage(0);
-              });
+              window.__kbBench.afterPaint((painted) => resolve({ dom: dom - t0, painted: painted - t0 }));
             };
             const obs = new MutationObserver(check);
             obs.observe(document.querySelector('main'), { characterData: true, childList: true, subtree: true });

@@ -1,37 +1,37 @@
 // The article table at different window widths: the name column gives way (one
 // line, ellipsis), so the table never grows past the card for a long name; a
 // card narrower than the table's 720 px minimum scrolls sideways.
-import assert from 'node:assert/strict';
-import { test } from './lib/harness.mjs';
-import { articleRecord, articleRow, loadDemoData, writeTables } from './lib/app.mjs';
+import assert from "node:assert/strict";
+import { test } from "./lib/harness.mjs";
+import { articleRecord, articleRow, loadDemoData, writeTables } from "./lib/app.mjs";
 
-const LONG_NAME = 'Edelstahl-Vierkantrohr 40×40×2 mm geschliffen Korn 240 (6 m), Werkstoff 1.4301, '.repeat(3);
+const LONG_NAME = "Edelstahl-Vierkantrohr 40×40×2 mm geschliffen Korn 240 (6 m), Werkstoff 1.4301, ".repeat(3);
 
 const LAYOUT = () => {
-  const card = document.querySelector('table').closest('.card');
+  const card = document.querySelector("table").closest(".card");
   const box = card.getBoundingClientRect();
   const inner = [box.left + card.clientLeft, box.left + card.clientLeft + card.clientWidth];
-  const row = document.querySelector('tbody tr[data-row]');
+  const row = document.querySelector("tbody tr[data-row]");
   const del = row.querySelector('button[aria-label="Löschen"]').getBoundingClientRect();
-  const name = row.children[1].querySelector('.truncate');
+  const name = row.children[1].querySelector(".truncate");
   return {
     cardWidth: card.clientWidth,
-    tableWidth: document.querySelector('table').getBoundingClientRect().width,
+    tableWidth: document.querySelector("table").getBoundingClientRect().width,
     scrolls: card.scrollWidth > card.clientWidth,
     deleteInside: inner[0] <= del.left && del.right <= inner[1] + 0.5,
     nameOneLine: name.getBoundingClientRect().height < 24,
     nameCut: name.scrollWidth > name.clientWidth,
-    columns: [...document.querySelectorAll('thead th')].filter((th) => th.getBoundingClientRect().width > 0).length,
+    columns: [...document.querySelectorAll("thead th")].filter((th) => th.getBoundingClientRect().width > 0).length,
   };
 };
 
-test('article table: the name gives way, so the actions stay inside the card; a card under 720 px scrolls', async ({ page, url }) => {
+test("article table: the name gives way, so the actions stay inside the card; a card under 720 px scrolls", async ({ page, url }) => {
   await loadDemoData(page, url);
   await writeTables(page, {
-    articles: [articleRecord({ id: 100, artikelnummer: 'A-0001', name: LONG_NAME, notiz: 'Zuschnitt auf Anfrage, '.repeat(8), sectionId: 4, lagerort: 'Werkstatt · Schrank D1' })],
+    articles: [articleRecord({ id: 100, artikelnummer: "A-0001", name: LONG_NAME, notiz: "Zuschnitt auf Anfrage, ".repeat(8), sectionId: 4, lagerort: "Werkstatt · Schrank D1" })],
   });
-  await page.goto(url('/artikel'));
-  await articleRow(page, 'A-0001').waitFor();
+  await page.goto(url("/artikel"));
+  await articleRow(page, "A-0001").waitFor();
 
   // Window widths: the desktop default and a little less; below 1024 px the
   // storage column goes, below 768 px the sidebar, then a phone.

@@ -2,29 +2,29 @@
 // Runs every e2e/*.e2e.mjs in headless chromium against the test HTTP adapter.
 // Each test gets a fresh browser profile. Optional arguments filter tests by
 // a substring of their file or test name. Last line: "N passed, N failed[, N skipped]".
-import { readdirSync, readFileSync } from 'node:fs';
-import path from 'node:path';
-import { pathToFileURL } from 'node:url';
-import { missingPrerequisites, startServer, exportDir, repoRoot } from './lib/server.mjs';
-import { launchFreshContext } from './lib/browser.mjs';
-import { registeredTests, setCurrentFile } from './lib/harness.mjs';
+import { readdirSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { pathToFileURL } from "node:url";
+import { missingPrerequisites, startServer, exportDir, repoRoot } from "./lib/server.mjs";
+import { launchFreshContext } from "./lib/browser.mjs";
+import { registeredTests, setCurrentFile } from "./lib/harness.mjs";
 
-const e2eDir = path.join(repoRoot, 'e2e');
+const e2eDir = path.join(repoRoot, "e2e");
 const filters = process.argv.slice(2);
 
 function summary(passed, failed, skipped) {
-  return `${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : '');
+  return `${passed} passed, ${failed} failed` + (skipped ? `, ${skipped} skipped` : "");
 }
 
 function attachDiagnostics(context, log) {
   const watch = (page) => {
-    page.on('pageerror', (err) => log.push(`pageerror ${page.url()}: ${err.message}`));
-    page.on('console', (msg) => {
-      if (msg.type() === 'error') log.push(`console.error ${page.url()}: ${msg.text()}`);
+    page.on("pageerror", (err) => log.push(`pageerror ${page.url()}: ${err.message}`));
+    page.on("console", (msg) => {
+      if (msg.type() === "error") log.push(`console.error ${page.url()}: ${msg.text()}`);
     });
   };
   context.pages().forEach(watch);
-  context.on('page', watch);
+  context.on("page", watch);
 }
 
 async function withTimeout(promise, ms) {
@@ -43,10 +43,10 @@ async function withTimeout(promise, ms) {
 // the tests would then check yesterday's pages.
 async function warnIfStale(base) {
   try {
-    const served = Buffer.from(await (await fetch(base + '/dashboard.html')).arrayBuffer());
-    const onDisk = readFileSync(path.join(exportDir, 'dashboard.html'));
+    const served = Buffer.from(await (await fetch(base + "/dashboard.html")).arrayBuffer());
+    const onDisk = readFileSync(path.join(exportDir, "dashboard.html"));
     if (!served.equals(onDisk)) {
-      console.log('warning: the adapter serves a different dashboard.html than .next-export/ holds — rebuild the adapter after `next build`');
+      console.log("warning: the adapter serves a different dashboard.html than .next-export/ holds — rebuild the adapter after `next build`");
     }
   } catch (err) {
     console.log(`warning: could not compare the served export with .next-export/: ${err.message}`);
@@ -61,7 +61,7 @@ async function main() {
     return 1;
   }
 
-  const files = readdirSync(e2eDir).filter((f) => f.endsWith('.e2e.mjs')).sort();
+  const files = readdirSync(e2eDir).filter((f) => f.endsWith(".e2e.mjs")).sort();
   for (const f of files) {
     setCurrentFile(f);
     await import(pathToFileURL(path.join(e2eDir, f)).href);
@@ -79,7 +79,7 @@ async function main() {
     return 1;
   }
   const stop = async () => server && (await server.stop());
-  for (const sig of ['SIGINT', 'SIGTERM']) {
+  for (const sig of ["SIGINT", "SIGTERM"]) {
     process.once(sig, async () => {
       await stop();
       process.exit(1);
@@ -104,7 +104,7 @@ async function main() {
       const log = [];
       let env;
       try {
-        const extraArgs = typeof t.chromiumArgs === 'function' ? await t.chromiumArgs() : t.chromiumArgs;
+        const extraArgs = typeof t.chromiumArgs === "function" ? await t.chromiumArgs() : t.chromiumArgs;
         env = await launchFreshContext({ extraArgs });
         env.context.setDefaultTimeout(10000);
         attachDiagnostics(env.context, log);
@@ -116,8 +116,8 @@ async function main() {
       } catch (err) {
         failed++;
         console.log(`FAIL ${label} (${Date.now() - t0} ms)`);
-        console.log(String(err?.stack ?? err).replace(/^/gm, '     '));
-        if (log.length) console.log(log.slice(-20).join('\n').replace(/^/gm, '     | '));
+        console.log(String(err?.stack ?? err).replace(/^/gm, "     "));
+        if (log.length) console.log(log.slice(-20).join("\n").replace(/^/gm, "     | "));
       } finally {
         await env?.close();
       }

@@ -5,14 +5,14 @@
 // The assistant's own code is bundled for the page and run there on the app's
 // database. Prints medians beside the target; it asserts nothing.
 // Usage: node e2e/bench/assistant.mjs [--rounds N] [--small]
-import { bundleForPage } from '../lib/bundle.mjs';
-import { median, ms, numberArg, report, runBench, size, writeArticles, writeMovements } from './lib.mjs';
+import { bundleForPage } from "../lib/bundle.mjs";
+import { median, ms, numberArg, report, runBench, size, writeArticles, writeMovements } from "./lib.mjs";
 
 const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
 const MOVEMENTS = size(200000, 5000);
 const TARGET = 1.5;
-const ROUNDS = numberArg('--rounds', 5);
+const ROUNDS = numberArg("--rounds", 5);
 
 // The assistant as the page would load it, exposed to the benchmark.
 const bundleAssistant = () =>
@@ -25,7 +25,7 @@ const bundleAssistant = () =>
 async function timeOperation({ op, args }) {
   const a = window.__kbAssistant;
   const t0 = performance.now();
-  const out = op === 'buildSystemPrompt' ? await a.buildSystemPrompt() : await a.executeAssistantTool(op, args);
+  const out = op === "buildSystemPrompt" ? await a.buildSystemPrompt() : await a.executeAssistantTool(op, args);
   return { ms: performance.now() - t0, size: out.length };
 }
 
@@ -36,7 +36,7 @@ async function timeBareRead(reads) {
   window.__kbBareDb ??= await open();
   const db = window.__kbBareDb;
   const t0 = performance.now();
-  const tx = db.transaction([...new Set(reads.map((r) => r.store))], 'readonly');
+  const tx = db.transaction([...new Set(reads.map((r) => r.store))], "readonly");
   await Promise.all(
     reads.map((r) => {
       const store = tx.objectStore(r.store);
@@ -51,30 +51,30 @@ async function timeBareRead(reads) {
 const DAY = 86400000;
 
 const WHOLE = (store) => ({ store });
-const ARTICLE_READ = [WHOLE('sections'), WHOLE('articles')];
+const ARTICLE_READ = [WHOLE("sections"), WHOLE("articles")];
 
 // Each operation with the tables it reads: `bare` reads them whole (the
 // movements of the reorder window for the suggestions); `own`, where given,
 // is the narrower range the operation really reads.
 const OPERATIONS = [
-  { label: 'artikel_suchen (all)', op: 'artikel_suchen', args: {}, bare: ARTICLE_READ },
-  { label: 'artikel_suchen "typ 9"', op: 'artikel_suchen', args: { suchbegriff: 'typ 9' }, bare: ARTICLE_READ },
-  { label: 'artikel_suchen (no hit)', op: 'artikel_suchen', args: { suchbegriff: 'gibt es nicht' }, bare: ARTICLE_READ },
-  { label: 'lagerstatus', op: 'lagerstatus', args: {}, bare: ARTICLE_READ },
+  { label: "artikel_suchen (all)", op: "artikel_suchen", args: {}, bare: ARTICLE_READ },
+  { label: 'artikel_suchen "typ 9"', op: "artikel_suchen", args: { suchbegriff: "typ 9" }, bare: ARTICLE_READ },
+  { label: "artikel_suchen (no hit)", op: "artikel_suchen", args: { suchbegriff: "gibt es nicht" }, bare: ARTICLE_READ },
+  { label: "lagerstatus", op: "lagerstatus", args: {}, bare: ARTICLE_READ },
   {
-    label: 'bestellvorschlaege',
-    op: 'bestellvorschlaege',
+    label: "bestellvorschlaege",
+    op: "bestellvorschlaege",
     args: {},
-    bare: [WHOLE('articles'), { store: 'movements', index: 'createdAt', sinceMs: 60 * DAY, open: true }],
+    bare: [WHOLE("articles"), { store: "movements", index: "createdAt", sinceMs: 60 * DAY, open: true }],
   },
   {
-    label: 'lagerleiter_bericht',
-    op: 'lagerleiter_bericht',
+    label: "lagerleiter_bericht",
+    op: "lagerleiter_bericht",
     args: {},
-    bare: [WHOLE('articles'), WHOLE('movements')],
-    own: [WHOLE('articles'), { store: 'movements', index: 'createdAt', sinceMs: 180 * DAY }],
+    bare: [WHOLE("articles"), WHOLE("movements")],
+    own: [WHOLE("articles"), { store: "movements", index: "createdAt", sinceMs: 180 * DAY }],
   },
-  { label: 'buildSystemPrompt', op: 'buildSystemPrompt', args: {}, bare: ARTICLE_READ },
+  { label: "buildSystemPrompt", op: "buildSystemPrompt", args: {}, bare: ARTICLE_READ },
 ];
 
 // Runs every operation and its reads in turn, round after round, so that a
@@ -103,7 +103,7 @@ runBench(async ({ page, url, prepared: code }) => {
   await page.evaluate(writeMovements, { firstId: 1, count: MOVEMENTS, today: 0, articles: ARTICLES });
   console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections, ${MOVEMENTS} movements over 730 days written in ${Date.now() - t} ms`);
   // A page without live queries of its own, so nothing else reads meanwhile.
-  await page.goto(url('/ki'));
+  await page.goto(url("/ki"));
   await page.addScriptTag({ content: code });
 
   const samples = await measure(page, ROUNDS);
@@ -112,7 +112,7 @@ runBench(async ({ page, url, prepared: code }) => {
     const run = median(samples[i].run);
     const bare = median(samples[i].bare);
     const ratio = run / bare;
-    let line = `  ${o.label.padEnd(26)} ${ms(run).padStart(10)}   bare read of its tables ${ms(bare).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? 'met' : 'MISSED'}`;
+    let line = `  ${o.label.padEnd(26)} ${ms(run).padStart(10)}   bare read of its tables ${ms(bare).padStart(10)}   ${ratio.toFixed(2)}×   target ≤ ${TARGET}×   ${ratio <= TARGET ? "met" : "MISSED"}`;
     if (o.own) {
       const own = median(samples[i].own);
       line += `   (bare read of what it reads: ${ms(own)}, ${(run / own).toFixed(2)}×)`;

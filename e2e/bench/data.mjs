@@ -11,10 +11,10 @@
 // own modules (e2e/lib/bundle.mjs), since no page offers them yet.
 // Prints medians beside their targets; it asserts nothing.
 // Usage: node e2e/bench/data.mjs [--rounds N] [--small]
-import assert from 'node:assert/strict';
-import { SEARCH_PLACEHOLDER, waitForAppDb } from '../lib/app.mjs';
-import { injectFiles } from '../lib/bundle.mjs';
-import { median, medians, ms, numberArg, report, runBench, size, timedLoads, writeArticles, writeMovements } from './lib.mjs';
+import assert from "node:assert/strict";
+import { SEARCH_PLACEHOLDER, waitForAppDb } from "../lib/app.mjs";
+import { injectFiles } from "../lib/bundle.mjs";
+import { median, medians, ms, numberArg, report, runBench, size, timedLoads, writeArticles, writeMovements } from "./lib.mjs";
 
 const IMPORT_ROWS = size(5000, 300);
 const SECTIONS = 8;
@@ -22,38 +22,38 @@ const ARTICLES = size(10000, 500);
 const SMALL_JOURNAL = 1000;
 const LARGE_JOURNAL = size(200000, 5000);
 const PHOTOS = size(200, 10);
-const ROUNDS = numberArg('--rounds', 5);
+const ROUNDS = numberArg("--rounds", 5);
 // Each restore rewrites 200,000 movements; fewer rounds keep the run short.
 const BACKUP_ROUNDS = Math.min(ROUNDS, 2);
 
 // The import file: own texts (some with ";", quotes and line feeds), every
 // 97th row repeats an earlier number, every 250th has none.
 function importCsv() {
-  const words = ['Rohr', 'Platte', 'Flachstahl', 'Schraube', 'Mutter', 'Kabelbinder', 'Winkel', 'Dichtung'];
+  const words = ["Rohr", "Platte", "Flachstahl", "Schraube", "Mutter", "Kabelbinder", "Winkel", "Dichtung"];
   const quote = (f) => (/[;"\n]/.test(f) ? `"${f.replace(/"/g, '""')}"` : f);
-  const lines = ['Artikelnummer;Name;Sektion;Menge;Einheit;Mindestbestand;Lagerort;EK-Preis;VK-Preis;Lieferant;Gewicht (kg);Maße;Notiz'];
+  const lines = ["Artikelnummer;Name;Sektion;Menge;Einheit;Mindestbestand;Lagerort;EK-Preis;VK-Preis;Lieferant;Gewicht (kg);Maße;Notiz"];
   const seen = new Set();
   let unique = 0;
   for (let i = 1; i <= IMPORT_ROWS; i++) {
     const w = words[i % SECTIONS];
     const repeat = i % 97 === 0;
-    const nummer = repeat ? `I-${String(i - 50).padStart(5, '0')}` : i % 250 === 0 ? '' : `I-${String(i).padStart(5, '0')}`;
-    if (nummer === '' || !seen.has(nummer)) unique++;
+    const nummer = repeat ? `I-${String(i - 50).padStart(5, "0")}` : i % 250 === 0 ? "" : `I-${String(i).padStart(5, "0")}`;
+    if (nummer === "" || !seen.has(nummer)) unique++;
     seen.add(nummer);
     lines.push([
-      nummer, `${w} Größe ${(i * 7919) % 10007} (${(i % 97) + 1} mm)`, `Lager ${w}`, String((i * 37) % 250).replace('.', ','),
-      'Stück', i % 3 ? String((i * 13) % 60) : '', `Halle ${(i % 4) + 1}; Regal ${i % 50}`, ((i * 31) % 20000 / 100).toString().replace('.', ','),
-      '', i % 2 ? 'Kunststoff-Nord GmbH' : '', '', i % 5 ? '' : `${i % 90} × ${i % 40} mm`, i % 10 ? '' : `Auftrag "${i % 911}"\nRückruf`,
-    ].map(quote).join(';'));
+      nummer, `${w} Größe ${(i * 7919) % 10007} (${(i % 97) + 1} mm)`, `Lager ${w}`, String((i * 37) % 250).replace(".", ","),
+      "Stück", i % 3 ? String((i * 13) % 60) : "", `Halle ${(i % 4) + 1}; Regal ${i % 50}`, ((i * 31) % 20000 / 100).toString().replace(".", ","),
+      "", i % 2 ? "Kunststoff-Nord GmbH" : "", "", i % 5 ? "" : `${i % 90} × ${i % 40} mm`, i % 10 ? "" : `Auftrag "${i % 911}"\nRückruf`,
+    ].map(quote).join(";"));
   }
-  return { text: '\uFEFF' + lines.join('\r\n'), unique };
+  return { text: "\uFEFF" + lines.join("\r\n"), unique };
 }
 
 // Runs in the page: empties the four data tables raw (the page is reloaded afterwards).
 async function clearTables() {
   const db = await window.__kbBench.open();
-  const tx = db.transaction(['sections', 'articles', 'movements', 'inventuren'], 'readwrite');
-  for (const t of ['sections', 'articles', 'movements', 'inventuren']) tx.objectStore(t).clear();
+  const tx = db.transaction(["sections", "articles", "movements", "inventuren"], "readwrite");
+  for (const t of ["sections", "articles", "movements", "inventuren"]) tx.objectStore(t).clear();
   await window.__kbBench.done(tx);
   db.close();
 }
@@ -63,26 +63,26 @@ async function clearTables() {
 // and, for a stock above 0, its movement). Returns the milliseconds taken.
 async function baselineWrites(rows) {
   const { req, done } = window.__kbBench;
-  const name = 'kistenwart-baseline';
+  const name = "kistenwart-baseline";
   await req(indexedDB.deleteDatabase(name));
   const open = indexedDB.open(name, 30);
   open.onupgradeneeded = () => {
     const db = open.result;
-    db.createObjectStore('sections', { keyPath: 'id', autoIncrement: true }).createIndex('name', 'name');
-    const a = db.createObjectStore('articles', { keyPath: 'id', autoIncrement: true });
-    for (const i of ['artikelnummer', 'name', 'sectionId']) a.createIndex(i, i);
-    const m = db.createObjectStore('movements', { keyPath: 'id', autoIncrement: true });
-    for (const i of ['articleId', 'typ', 'createdAt']) m.createIndex(i, i);
+    db.createObjectStore("sections", { keyPath: "id", autoIncrement: true }).createIndex("name", "name");
+    const a = db.createObjectStore("articles", { keyPath: "id", autoIncrement: true });
+    for (const i of ["artikelnummer", "name", "sectionId"]) a.createIndex(i, i);
+    const m = db.createObjectStore("movements", { keyPath: "id", autoIncrement: true });
+    for (const i of ["articleId", "typ", "createdAt"]) m.createIndex(i, i);
   };
   const db = await req(open);
   const t0 = performance.now();
   for (const row of rows) {
-    const tx = db.transaction(['articles', 'movements'], 'readwrite');
+    const tx = db.transaction(["articles", "movements"], "readwrite");
     const now = new Date();
-    const id = await req(tx.objectStore('articles').add({ ...row, bild: null, createdAt: now, updatedAt: now }));
+    const id = await req(tx.objectStore("articles").add({ ...row, bild: null, createdAt: now, updatedAt: now }));
     if (row.menge > 0) {
-      tx.objectStore('movements').add({ articleId: id, label: `${row.artikelnummer} · ${row.name}`, einheit: row.einheit, delta: row.menge,
-        neuerBestand: row.menge, typ: 'neu', notiz: 'Artikel angelegt', von: '', createdAt: new Date() });
+      tx.objectStore("movements").add({ articleId: id, label: `${row.artikelnummer} · ${row.name}`, einheit: row.einheit, delta: row.menge,
+        neuerBestand: row.menge, typ: "neu", notiz: "Artikel angelegt", von: "", createdAt: new Date() });
     }
     await done(tx);
   }
@@ -95,14 +95,14 @@ async function baselineWrites(rows) {
 // Runs in the page: imports the text through the app's own operation and
 // times it, and the time until the open articles page lists every article.
 async function timedImport({ text, expected }) {
-  const countLine = () => [...document.querySelectorAll('main *')].find((el) => el.childElementCount === 0 && /^\d+ von \d+ Artikeln/.test(el.textContent));
+  const countLine = () => [...document.querySelectorAll("main *")].find((el) => el.childElementCount === 0 && /^\d+ von \d+ Artikeln/.test(el.textContent));
   const t0 = performance.now();
   const result = await window.__kbFiles.importArticlesCsv(text);
   const imported = performance.now() - t0;
   const giveUp = performance.now() + 60000;
   await new Promise((resolve, reject) => {
     const poll = () => {
-      const text = countLine()?.textContent ?? '';
+      const text = countLine()?.textContent ?? "";
       if (text.startsWith(`${expected} von ${expected} `)) resolve();
       else if (performance.now() > giveUp) reject(new Error(`articles page shows "${text.slice(0, 40)}", expected ${expected}; import gave ${JSON.stringify(result)}`));
       else requestAnimationFrame(poll);
@@ -118,10 +118,10 @@ async function importRounds(page, url, csv) {
   const baselines = [];
   let rows = null;
   for (let i = 0; i < ROUNDS; i++) {
-    await page.goto(url('/impressum'));
+    await page.goto(url("/impressum"));
     await waitForAppDb(page);
     await page.evaluate(clearTables);
-    await page.goto(url('/artikel'));
+    await page.goto(url("/artikel"));
     await page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true }).waitFor({ timeout: 60000 });
     await injectFiles(page);
     const r = await page.evaluate(timedImport, { text: csv.text, expected: csv.unique });
@@ -132,13 +132,13 @@ async function importRounds(page, url, csv) {
       rows = await page.evaluate(async () => {
         const { req, open } = window.__kbBench;
         const db = await open();
-        const all = await req(db.transaction('articles').objectStore('articles').getAll());
+        const all = await req(db.transaction("articles").objectStore("articles").getAll());
         db.close();
         return all.map(({ id, bild, createdAt, updatedAt, ...rest }) => rest);
       });
     }
     // The baseline on a page without live queries.
-    await page.goto(url('/impressum'));
+    await page.goto(url("/impressum"));
     baselines.push(await page.evaluate(baselineWrites, rows));
     console.log(`import round ${i + 1}: ${ms(r.imported)} (listed after ${ms(r.listed)}), baseline ${ms(baselines.at(-1))}`);
   }
@@ -150,7 +150,7 @@ async function importRounds(page, url, csv) {
 async function writePhotos(count) {
   const { req, open, done } = window.__kbBench;
   const canvas = new OffscreenCanvas(800, 600);
-  const ctx = canvas.getContext('2d');
+  const ctx = canvas.getContext("2d");
   const img = ctx.createImageData(800, 600);
   let seed = 7;
   for (let p = 0; p < 800 * 600; p++) {
@@ -160,13 +160,13 @@ async function writePhotos(count) {
     img.data.set([(x * 255) / 800 + grain, (y * 255) / 600 + grain, ((x + y) * 255) / 1400 + grain, 255], p * 4);
   }
   ctx.putImageData(img, 0, 0);
-  const photo = await canvas.convertToBlob({ type: 'image/jpeg', quality: 0.85 });
+  const photo = await canvas.convertToBlob({ type: "image/jpeg", quality: 0.85 });
   const db = await open();
-  const tx = db.transaction('articles', 'readwrite');
-  const store = tx.objectStore('articles');
+  const tx = db.transaction("articles", "readwrite");
+  const store = tx.objectStore("articles");
   for (let id = 1; id <= count; id++) {
     const a = await req(store.get(id));
-    a.bild = photo.slice(0, photo.size, 'image/jpeg');
+    a.bild = photo.slice(0, photo.size, "image/jpeg");
     store.put(a);
   }
   await done(tx);
@@ -179,7 +179,7 @@ async function backupRounds(page, url, rounds) {
   const restores = [];
   let size = 0;
   for (let i = 0; i < rounds; i++) {
-    await page.goto(url('/impressum'));
+    await page.goto(url("/impressum"));
     await injectFiles(page);
     const r = await page.evaluate(async () => {
       const f = window.__kbFiles;
@@ -202,20 +202,20 @@ async function backupRounds(page, url, rounds) {
 // since navigation start, after the frame that shows it.
 function watchJournal() {
   window.__kbBench.whenShown(
-    '__kbJournal',
+    "__kbJournal",
     () =>
-      [...document.querySelectorAll('main p')].some((p) => p.textContent.startsWith('300 Bewegung(en)')) &&
-      document.querySelectorAll('main tbody tr').length === 300,
+      [...document.querySelectorAll("main p")].some((p) => p.textContent.startsWith("300 Bewegung(en)")) &&
+      document.querySelectorAll("main tbody tr").length === 300,
   );
 }
 
-const journalLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/bewegungen', '__kbJournal', loads));
+const journalLoads = async (page, url, loads) => medians(await timedLoads(page, url, "/bewegungen", "__kbJournal", loads));
 
 runBench(async ({ page, context, url }) => {
   const csv = importCsv();
   const imp = await importRounds(page, url, csv);
 
-  await page.goto(url('/impressum'));
+  await page.goto(url("/impressum"));
   await page.evaluate(clearTables);
   let t = Date.now();
   await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
@@ -240,7 +240,7 @@ runBench(async ({ page, context, url }) => {
   const ratioJournal = large.painted / small.painted;
   report([
     `CSV import, ${IMPORT_ROWS} rows (${imp.result} created), articles page open, median of ${ROUNDS}:`,
-    `  importArticlesCsv                 ${ms(imp.imported)}   ${ratioImport.toFixed(2)}× baseline   target ≤ 1.5×   ${ratioImport <= 1.5 ? 'met' : 'MISSED'}`,
+    `  importArticlesCsv                 ${ms(imp.imported)}   ${ratioImport.toFixed(2)}× baseline   target ≤ 1.5×   ${ratioImport <= 1.5 ? "met" : "MISSED"}`,
     `  until the page lists all of them  ${ms(imp.listed)}   ${ratioListed.toFixed(2)}× baseline`,
     `  baseline: one transaction per row, no page listening   ${ms(imp.baseline)}`,
     `backup, ${ARTICLES} articles, ${LARGE_JOURNAL} movements, ${PHOTOS} photos of ${(photoBytes / 1024).toFixed(0)} KiB, median of ${BACKUP_ROUNDS}:`,
@@ -249,6 +249,6 @@ runBench(async ({ page, context, url }) => {
     `journal render (navigation start → 300 rows painted), median of ${ROUNDS} loads:`,
     `  ${SMALL_JOURNAL} movements     ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,
     `  ${LARGE_JOURNAL} movements   ${ms(large.painted)}   (in DOM ${ms(large.shown)})`,
-    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}    ${ratioJournal.toFixed(2)}×   target ≤ 1.5×   ${ratioJournal <= 1.5 ? 'met' : 'MISSED'}`,
+    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}    ${ratioJournal.toFixed(2)}×   target ≤ 1.5×   ${ratioJournal <= 1.5 ? "met" : "MISSED"}`,
   ]);
 });

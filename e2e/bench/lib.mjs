@@ -2,11 +2,11 @@
 // test server, fresh browser, exit code), command-line sizes, medians, the
 // store bundled for the page, timed page loads, and data sets written raw into
 // the app's database from inside the page (pass the functions to page.evaluate).
-import assert from 'node:assert/strict';
-import { missingPrerequisites, startServer } from '../lib/server.mjs';
-import { launchFreshContext } from '../lib/browser.mjs';
-import { eventually, waitForAppDb } from '../lib/app.mjs';
-import { bundleForPage } from '../lib/bundle.mjs';
+import assert from "node:assert/strict";
+import { missingPrerequisites, startServer } from "../lib/server.mjs";
+import { launchFreshContext } from "../lib/browser.mjs";
+import { eventually, waitForAppDb } from "../lib/app.mjs";
+import { bundleForPage } from "../lib/bundle.mjs";
 
 export const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -23,7 +23,7 @@ export function numberArg(name, fallback) {
 
 // `--small` (or KB_BENCH_SMALL=1): a quick run on shrunk data, to see a
 // benchmark still works; its figures mean nothing.
-export const SMALL = process.argv.includes('--small') || process.env.KB_BENCH_SMALL === '1';
+export const SMALL = process.argv.includes("--small") || process.env.KB_BENCH_SMALL === "1";
 export const size = (full, small) => (SMALL ? small : full);
 
 // Median of each (or each named) field over a list of like records.
@@ -33,7 +33,7 @@ export function medians(runs, keys = Object.keys(runs[0])) {
 
 // Prints a blank line, then the figures.
 export function report(lines) {
-  console.log('');
+  console.log("");
   for (const line of lines) if (line !== null) console.log(line);
 }
 
@@ -78,7 +78,7 @@ function installPageHelpers(name) {
 // a fresh browser, opens `firstRoute` until the app has made its database,
 // calls body({ page, context, url }) and exits with its code (0 when it
 // returns nothing). `prepare` runs before the server starts.
-export function runBench(body, { firstRoute = '/dashboard', timeout = 120000, prepare } = {}) {
+export function runBench(body, { firstRoute = "/dashboard", timeout = 120000, prepare } = {}) {
   const main = async () => {
     const problems = missingPrerequisites();
     if (problems.length) {
@@ -90,10 +90,10 @@ export function runBench(body, { firstRoute = '/dashboard', timeout = 120000, pr
     const env = await launchFreshContext();
     const url = (p) => server.base + p;
     try {
-      await env.context.addInitScript(installPageHelpers, 'kistenwart');
+      await env.context.addInitScript(installPageHelpers, "kistenwart");
       const page = env.context.pages()[0] ?? (await env.context.newPage());
       page.setDefaultTimeout(timeout);
-      page.on('crash', () => console.log('error: the page crashed'));
+      page.on("crash", () => console.log("error: the page crashed"));
       await page.goto(url(firstRoute));
       await waitForAppDb(page);
       return (await body({ page, context: env.context, url, prepared })) ?? 0;
@@ -113,7 +113,7 @@ export function runBench(body, { firstRoute = '/dashboard', timeout = 120000, pr
 
 // The store's modules as one script setting `window.__kbStore`: the export
 // exposes no store to scripts, and a hook for this would ship in the product.
-export const storeBundle = () => bundleForPage({ source: 'export * from "@/store";\n', name: '__kbStore', minify: true });
+export const storeBundle = () => bundleForPage({ source: 'export * from "@/store";\n', name: "__kbStore", minify: true });
 
 // Loads `route` `loads` times after two uncounted loads (the database settles
 // after a large write, the caches warm up) and returns, for each counted load,
@@ -134,21 +134,21 @@ export async function timedLoads(page, url, route, key, loads, { timeout = 60000
 
 // Runs in the page: the demo-like data set, written raw into the app's database.
 export async function writeArticles({ articles, sections }) {
-  const words = ['Rohr', 'Platte', 'Flachstahl', 'Schraube', 'Mutter', 'Kabelbinder', 'Winkel', 'Dichtung'];
-  const units = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
+  const words = ["Rohr", "Platte", "Flachstahl", "Schraube", "Mutter", "Kabelbinder", "Winkel", "Dichtung"];
+  const units = ["m", "Platte", "Stange", "Paket", "Stück", "kg", "Rolle", "Paar"];
   const db = await window.__kbBench.open();
-  const tx = db.transaction(['sections', 'articles'], 'readwrite');
+  const tx = db.transaction(["sections", "articles"], "readwrite");
   const now = new Date();
-  const colours = ['#fbbf24', '#38bdf8', '#a78bfa', '#34d399', '#f87171', '#f472b6', '#fb923c', '#94a3b8'];
+  const colours = ["#fbbf24", "#38bdf8", "#a78bfa", "#34d399", "#f87171", "#f472b6", "#fb923c", "#94a3b8"];
   for (let s = 1; s <= sections; s++) {
-    tx.objectStore('sections').put({ id: s, name: `Sektion ${words[s - 1]}`, farbe: colours[s - 1], createdAt: now });
+    tx.objectStore("sections").put({ id: s, name: `Sektion ${words[s - 1]}`, farbe: colours[s - 1], createdAt: now });
   }
   const out = [];
   for (let i = 1; i <= articles; i++) {
     const s = ((i - 1) % sections) + 1;
     const a = {
       id: i,
-      artikelnummer: `A-${String(i).padStart(5, '0')}`,
+      artikelnummer: `A-${String(i).padStart(5, "0")}`,
       name: `${words[s - 1]} Typ ${(i * 7919) % 10007} (${(i % 97) + 1} mm)`,
       sectionId: s,
       menge: (i * 37) % 250,
@@ -157,15 +157,15 @@ export async function writeArticles({ articles, sections }) {
       lagerort: `Halle ${(i % 4) + 1} · Regal ${String.fromCharCode(65 + (i % 26))}${i % 50}`,
       ekPreis: i % 5 ? ((i * 31) % 20000) / 100 : null,
       vkPreis: null,
-      lieferant: i % 2 ? 'Kunststoff-Nord GmbH' : '',
+      lieferant: i % 2 ? "Kunststoff-Nord GmbH" : "",
       gewicht: null,
-      masse: '',
+      masse: "",
       bild: null,
-      notiz: i % 10 === 0 ? `Auftrag ${i % 911}` : '',
+      notiz: i % 10 === 0 ? `Auftrag ${i % 911}` : "",
       createdAt: now,
       updatedAt: now,
     };
-    tx.objectStore('articles').put(a);
+    tx.objectStore("articles").put(a);
     out.push([a.artikelnummer, a.name, a.lagerort, a.notiz]);
   }
   await window.__kbBench.done(tx);
@@ -183,8 +183,8 @@ export async function writeMovements({ firstId, count, today, articles }) {
   let id = firstId;
   const chunk = 20000;
   for (let done = 0; done < count + today; done += chunk) {
-    const tx = db.transaction('movements', 'readwrite');
-    const store = tx.objectStore('movements');
+    const tx = db.transaction("movements", "readwrite");
+    const store = tx.objectStore("movements");
     for (let k = done; k < Math.min(done + chunk, count + today); k++) {
       const isToday = k >= count;
       // Older ones: a day among the last 730 and a time within it, both from
@@ -197,13 +197,13 @@ export async function writeMovements({ firstId, count, today, articles }) {
       store.put({
         id: id++,
         articleId,
-        label: `A-${String(articleId).padStart(5, '0')} · Artikel`,
-        einheit: 'Stück',
+        label: `A-${String(articleId).padStart(5, "0")} · Artikel`,
+        einheit: "Stück",
         delta,
         neuerBestand: 100,
-        typ: delta < 0 ? 'entnahme' : 'zugang',
-        notiz: '',
-        von: '',
+        typ: delta < 0 ? "entnahme" : "zugang",
+        notiz: "",
+        von: "",
         createdAt: new Date(at),
       });
     }

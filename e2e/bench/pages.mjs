@@ -8,8 +8,8 @@
 //     data (nothing listens), beside the raw IndexedDB work of one booking.
 // Prints medians beside their targets; it asserts nothing.
 // Usage: node e2e/bench/pages.mjs [--rounds N] [--small]
-import { SEARCH_PLACEHOLDER } from '../lib/app.mjs';
-import { median, medians, ms, numberArg, report, runBench, size, storeBundle, timedLoads, writeArticles, writeMovements } from './lib.mjs';
+import { SEARCH_PLACEHOLDER } from "../lib/app.mjs";
+import { median, medians, ms, numberArg, report, runBench, size, storeBundle, timedLoads, writeArticles, writeMovements } from "./lib.mjs";
 
 const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
@@ -17,25 +17,25 @@ const TODAY_MOVEMENTS = 50;
 const SMALL_JOURNAL = 1000;
 const LARGE_JOURNAL = size(200000, 5000);
 const BOOKINGS = size(1000, 50);
-const LOADS = numberArg('--rounds', 7);
+const LOADS = numberArg("--rounds", 7);
 
 // Init script: once the "Bewegungen heute" card shows the expected figure,
 // records the time since navigation start, after the frame that shows it.
 function watchDashboard(expected) {
   const done = () => {
-    for (const el of document.querySelectorAll('main *')) {
-      if (el.childElementCount === 0 && el.textContent === 'Bewegungen heute') {
+    for (const el of document.querySelectorAll("main *")) {
+      if (el.childElementCount === 0 && el.textContent === "Bewegungen heute") {
         let card = el;
-        while (card && !card.textContent.includes('Zu- & Abgänge')) card = card.parentElement;
-        return !!card && card.textContent.replace(/\s+/g, '') === `Bewegungenheute${expected}Zu-&Abgänge`;
+        while (card && !card.textContent.includes("Zu- & Abgänge")) card = card.parentElement;
+        return !!card && card.textContent.replace(/\s+/g, "") === `Bewegungenheute${expected}Zu-&Abgänge`;
       }
     }
     return false;
   };
-  window.__kbBench.whenShown('__kbDashboard', done);
+  window.__kbBench.whenShown("__kbDashboard", done);
 }
 
-const dashboardLoads = async (page, url, loads) => medians(await timedLoads(page, url, '/dashboard', '__kbDashboard', loads));
+const dashboardLoads = async (page, url, loads) => medians(await timedLoads(page, url, "/dashboard", "__kbDashboard", loads));
 
 // Runs in the page: the dashboard's own reads done raw, each timed, to tell the
 // database's share from the page's.
@@ -46,19 +46,19 @@ async function rawReads() {
   const t1 = performance.now();
   const midnight = new Date();
   midnight.setHours(0, 0, 0, 0);
-  const tx = db.transaction(['movements', 'articles', 'sections'], 'readonly');
-  const index = tx.objectStore('movements').index('createdAt');
+  const tx = db.transaction(["movements", "articles", "sections"], "readonly");
+  const index = tx.objectStore("movements").index("createdAt");
   await req(index.count(IDBKeyRange.lowerBound(midnight, true)));
   const t2 = performance.now();
   await new Promise((res, rej) => {
     let n = 0;
-    const c = index.openCursor(null, 'prev');
+    const c = index.openCursor(null, "prev");
     c.onsuccess = () => (c.result && ++n < 8 ? c.result.continue() : res());
     c.onerror = () => rej(c.error);
   });
   const t3 = performance.now();
-  await req(tx.objectStore('articles').getAll());
-  await req(tx.objectStore('sections').getAll());
+  await req(tx.objectStore("articles").getAll());
+  await req(tx.objectStore("sections").getAll());
   const t4 = performance.now();
   db.close();
   return { open: t1 - t0, count: t2 - t1, newest: t3 - t2, articles: t4 - t3 };
@@ -79,41 +79,41 @@ function countMatches(rows, text) {
 }
 
 async function keystrokes(page, url, rows) {
-  await page.goto(url('/artikel'));
+  await page.goto(url("/artikel"));
   const search = page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true });
   await search.waitFor({ timeout: 60000 });
   const countLine = (n) => new RegExp(`^${n} von ${rows.length} Artikeln`);
   await page.waitForFunction(
-    (re) => [...document.querySelectorAll('main *')].some((el) => new RegExp(re).test(el.textContent) && el.childElementCount === 0),
+    (re) => [...document.querySelectorAll("main *")].some((el) => new RegExp(re).test(el.textContent) && el.childElementCount === 0),
     countLine(rows.length).source,
     { timeout: 60000 },
   );
   await page.evaluate(() => {
-    window.__kbCountEl = [...document.querySelectorAll('main *')].find((el) => /^\d+ von \d+ Artikeln/.test(el.textContent) && el.childElementCount === 0);
+    window.__kbCountEl = [...document.querySelectorAll("main *")].find((el) => /^\d+ von \d+ Artikeln/.test(el.textContent) && el.childElementCount === 0);
   });
   await search.focus();
 
   // Type a few characters, then take them back one by one; the last step of
   // each round re-renders the full list of 10,000 rows.
-  const rounds = ['427', '1 m', 'typ 9', 'a-00', 'regal c'];
+  const rounds = ["427", "1 m", "typ 9", "a-00", "regal c"];
   const samples = [];
   for (const word of rounds) {
     const steps = [];
     for (let i = 1; i <= word.length; i++) steps.push({ key: word[i - 1], text: word.slice(0, i) });
-    for (let i = word.length - 1; i >= 0; i--) steps.push({ key: 'Backspace', text: word.slice(0, i) });
+    for (let i = word.length - 1; i >= 0; i--) steps.push({ key: "Backspace", text: word.slice(0, i) });
     let previous = rows.length;
     for (const step of steps) {
       const expected = countMatches(rows, step.text);
       if (expected === previous) {
         // Nothing in the count line would change; type it without timing.
-        await page.keyboard.press(step.key === ' ' ? 'Space' : step.key);
+        await page.keyboard.press(step.key === " " ? "Space" : step.key);
         continue;
       }
       await page.evaluate((expectedText) => {
         const el = window.__kbCountEl;
         window.__kbKey = new Promise((resolve) => {
           let t0 = 0;
-          addEventListener('keydown', (e) => (t0 = performance.now()), { capture: true, once: true });
+          addEventListener("keydown", (e) => (t0 = performance.now()), { capture: true, once: true });
           const obs = new MutationObserver(() => {
             if (!el.textContent.startsWith(expectedText)) return;
             obs.disconnect();
@@ -123,7 +123,7 @@ async function keystrokes(page, url, rows) {
           obs.observe(el, { characterData: true, childList: true, subtree: true });
         });
       }, `${expected} von `);
-      await page.keyboard.press(step.key === ' ' ? 'Space' : step.key);
+      await page.keyboard.press(step.key === " " ? "Space" : step.key);
       const r = await page.evaluate(() => window.__kbKey);
       samples.push({ ...r, text: step.text, listed: expected });
       previous = expected;
@@ -139,19 +139,19 @@ async function keystrokes(page, url, rows) {
 async function bookingRuns({ count, articles }) {
   const store = window.__kbStore;
   const pick = (i) => ((i * 7919) % articles) + 1;
-  await store.bookMovement(1, 0, 'zugang');
+  await store.bookMovement(1, 0, "zugang");
   let t = performance.now();
-  for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? 'entnahme' : 'zugang', 'Bench');
+  for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? "entnahme" : "zugang", "Bench");
   const viaStore = performance.now() - t;
 
   const { req, open, done } = window.__kbBench;
   const db = await open();
   const rawBooking = async (id, delta) => {
-    const tx = db.transaction(['articles', 'movements'], 'readwrite');
-    const a = await req(tx.objectStore('articles').get(id));
+    const tx = db.transaction(["articles", "movements"], "readwrite");
+    const a = await req(tx.objectStore("articles").get(id));
     const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
-    tx.objectStore('articles').put({ ...a, menge, updatedAt: new Date() });
-    await req(tx.objectStore('movements').add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: 'zugang', notiz: 'Bench', von: '', createdAt: new Date() }));
+    tx.objectStore("articles").put({ ...a, menge, updatedAt: new Date() });
+    await req(tx.objectStore("movements").add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: "zugang", notiz: "Bench", von: "", createdAt: new Date() }));
     await done(tx);
   };
   t = performance.now();
@@ -159,7 +159,7 @@ async function bookingRuns({ count, articles }) {
   const raw = performance.now() - t;
   t = performance.now();
   for (let i = 0; i < count; i++) {
-    await req(db.transaction('meta').objectStore('meta').get('konto'));
+    await req(db.transaction("meta").objectStore("meta").get("konto"));
     await rawBooking(pick(i), i % 2 ? -1 : 1);
   }
   const rawWithRead = performance.now() - t;
@@ -169,7 +169,7 @@ async function bookingRuns({ count, articles }) {
 
 async function bookingRates(page, url, code) {
   // A page of the origin that reads no data, so no live query re-runs per booking.
-  await page.goto(url('/impressum'));
+  await page.goto(url("/impressum"));
   await page.addScriptTag({ content: code });
   return page.evaluate(bookingRuns, { count: BOOKINGS, articles: ARTICLES });
 }
@@ -200,14 +200,14 @@ runBench(async ({ page, context, url }) => {
   report([
     `articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`,
     `  keystroke → list in DOM      median ${ms(keyDom)}`,
-    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
+    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
     full.length ? `  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)` : null,
     `dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`,
     `  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,
     `  ${LARGE_JOURNAL} movements         ${ms(large.painted)}   (in DOM ${ms(large.shown)})`,
     `  raw reads, ${SMALL_JOURNAL}:   ${fmtReads(smallReads)}`,
     `  raw reads, ${LARGE_JOURNAL}: ${fmtReads(largeReads)}`,
-    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`,
+    `  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? "met" : "MISSED"}`,
     `bookings, ${BOOKINGS} one after another, no page listening, ${LARGE_JOURNAL} movements in the journal:`,
     `  bookMovement                        ${perSecond(booked.viaStore)}`,
     `  raw get+put+add                     ${perSecond(booked.raw)}`,

@@ -7,13 +7,13 @@
 //     same browser on the same database, with no page rendering.
 // Prints medians; it asserts nothing.
 // Usage: node e2e/bench/purchasing.mjs [--rounds N] [--small]
-import { bundleForPage } from '../lib/bundle.mjs';
-import { median, medians, ms, numberArg, report, runBench, size, timedLoads, writeArticles, writeMovements } from './lib.mjs';
+import { bundleForPage } from "../lib/bundle.mjs";
+import { median, medians, ms, numberArg, report, runBench, size, timedLoads, writeArticles, writeMovements } from "./lib.mjs";
 
 const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
 const MOVEMENTS = size(200000, 5000);
-const ROUNDS = numberArg('--rounds', 7);
+const ROUNDS = numberArg("--rounds", 7);
 
 // Init script: once the footer line (or the empty view) is in the page,
 // records the time since navigation start, after the frame that shows it; and
@@ -22,17 +22,17 @@ function watchPurchasing() {
   const getAll = IDBIndex.prototype.getAll;
   IDBIndex.prototype.getAll = function (...args) {
     const request = getAll.apply(this, args);
-    if (this.objectStore.name === 'movements' && !window.__kbRead) {
+    if (this.objectStore.name === "movements" && !window.__kbRead) {
       const read = { start: performance.now() };
       window.__kbRead = read;
-      request.addEventListener('success', () => (read.end = performance.now()));
+      request.addEventListener("success", () => (read.end = performance.now()));
     }
     return request;
   };
   window.__kbBench.whenShown(
-    '__kbPurchasing',
-    () => /Position\(en\) ausgewählt|Nichts zu bestellen/.test(document.querySelector('main')?.textContent ?? ''),
-    () => ({ rows: document.querySelectorAll('main tbody tr').length, read: window.__kbRead }),
+    "__kbPurchasing",
+    () => /Position\(en\) ausgewählt|Nichts zu bestellen/.test(document.querySelector("main")?.textContent ?? ""),
+    () => ({ rows: document.querySelectorAll("main tbody tr").length, read: window.__kbRead }),
   );
 }
 
@@ -41,8 +41,8 @@ const reorderBundle = () =>
   bundleForPage({ source: 'import { computeReorderSuggestions } from "@/store/reorder";\nwindow.__kbReorder = computeReorderSuggestions;\n' });
 
 async function pageLoads(page, url, rounds) {
-  const loads = await timedLoads(page, url, '/einkauf', '__kbPurchasing', rounds, { timeout: 120000 });
-  const { shown, painted } = medians(loads, ['shown', 'painted']);
+  const loads = await timedLoads(page, url, "/einkauf", "__kbPurchasing", rounds, { timeout: 120000 });
+  const { shown, painted } = medians(loads, ["shown", "painted"]);
   return {
     shown,
     painted,
@@ -57,24 +57,24 @@ async function rawReads(windowMs) {
   const { req, open } = window.__kbBench;
   const db = await open();
   const t0 = performance.now();
-  const tx = db.transaction(['movements', 'articles'], 'readonly');
+  const tx = db.transaction(["movements", "articles"], "readonly");
   const range = IDBKeyRange.lowerBound(new Date(Date.now() - windowMs), true);
   const [movements] = await Promise.all([
-    req(tx.objectStore('movements').index('createdAt').getAll(range)),
-    req(tx.objectStore('articles').getAll()),
+    req(tx.objectStore("movements").index("createdAt").getAll(range)),
+    req(tx.objectStore("articles").getAll()),
   ]);
   const t = performance.now() - t0;
   // The change key's two counts, which the page waits for before its first computation.
   const t1 = performance.now();
-  const counts = db.transaction(['movements', 'articles'], 'readonly');
-  await Promise.all([req(counts.objectStore('movements').count()), req(counts.objectStore('articles').count())]);
+  const counts = db.transaction(["movements", "articles"], "readonly");
+  await Promise.all([req(counts.objectStore("movements").count()), req(counts.objectStore("articles").count())]);
   const count = performance.now() - t1;
   db.close();
   return { t, count, inWindow: movements.length };
 }
 
 async function computationAlone(page, url, code, rounds) {
-  await page.goto(url('/impressum'));
+  await page.goto(url("/impressum"));
   await page.addScriptTag({ content: code });
   const runs = await page.evaluate(async (rounds) => {
     const out = [];

@@ -8,21 +8,21 @@
 //     line are painted.
 // Prints medians beside their targets; it asserts nothing.
 // Usage: node e2e/bench/stocktake.mjs [--rounds N] [--keys N] [--small]
-import assert from 'node:assert/strict';
-import { median, ms, numberArg, report, runBench, size, storeBundle, writeArticles } from './lib.mjs';
+import assert from "node:assert/strict";
+import { median, ms, numberArg, report, runBench, size, storeBundle, writeArticles } from "./lib.mjs";
 
 const ARTICLES = size(10000, 1000);
 const SECTIONS = 8;
 const DIFFERENCES = size(1000, 50);
-const KEY = 'kistenwart.inventur';
-const ROUNDS = numberArg('--rounds', 3);
-const KEYS = numberArg('--keys', size(24, 8));
-const UNITS = ['m', 'Platte', 'Stange', 'Paket', 'Stück', 'kg', 'Rolle', 'Paar'];
+const KEY = "kistenwart.inventur";
+const ROUNDS = numberArg("--rounds", 3);
+const KEYS = numberArg("--keys", size(24, 8));
+const UNITS = ["m", "Platte", "Stange", "Paket", "Stück", "kg", "Rolle", "Paar"];
 
 // Stock and unit of article i as writeArticles makes them.
 const stockOf = (i) => (i * 37) % 250;
 const unitOf = (i) => UNITS[(i - 1) % SECTIONS];
-const number = (i) => `A-${String(i).padStart(5, '0')}`;
+const number = (i) => `A-${String(i).padStart(5, "0")}`;
 // A CSS lookup: a label lookup walks the accessible names of all 10,000 fields.
 const countField = (page, i) => page.locator(`input[aria-label="Gezählt: ${number(i)}"]`);
 
@@ -30,7 +30,7 @@ const countField = (page, i) => page.locator(`input[aria-label="Gezählt: ${numb
 async function stocksOf(ids) {
   const { req, open } = window.__kbBench;
   const db = await open();
-  const store = db.transaction('articles').objectStore('articles');
+  const store = db.transaction("articles").objectStore("articles");
   const out = await Promise.all(ids.map(async (id) => (await req(store.get(id))).menge));
   db.close();
   return out;
@@ -40,13 +40,13 @@ async function stocksOf(ids) {
 // books articles no earlier round has touched.
 const roundIds = (round) => Array.from({ length: DIFFERENCES }, (_, k) => k * 10 + 1 + round);
 
-async function bareBookings(page, url, code, ids, route = '/impressum') {
+async function bareBookings(page, url, code, ids, route = "/impressum") {
   await page.goto(url(route));
-  if (route === '/inventur') await countField(page, 1).waitFor({ timeout: 120000 });
+  if (route === "/inventur") await countField(page, 1).waitFor({ timeout: 120000 });
   await page.addScriptTag({ content: code });
   return page.evaluate(async (ids) => {
     const t0 = performance.now();
-    for (const id of ids) await window.__kbStore.bookMovement(id, 1, 'inventur', 'Inventur');
+    for (const id of ids) await window.__kbStore.bookMovement(id, 1, "inventur", "Inventur");
     return performance.now() - t0;
   }, ids);
 }
@@ -56,48 +56,48 @@ async function finishOnPage(page, url, ids) {
   const counts = Object.fromEntries(ids.map((id, k) => [String(id), String(stocks[k] + 1)]));
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts })]);
   const t0 = Date.now();
-  await page.goto(url('/inventur'));
+  await page.goto(url("/inventur"));
   await countField(page, 1).waitFor({ timeout: 120000 });
   const load = Date.now() - t0;
   const r = await page.evaluate(
     () =>
       new Promise((resolve) => {
-        const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Abschließen');
+        const button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Abschließen");
         let confirmed = 0;
         window.confirm = () => {
           confirmed = performance.now();
           return true;
         };
         const obs = new MutationObserver(() => {
-          if (![...document.querySelectorAll('h1')].some((h) => h.textContent === 'Inventur')) return;
+          if (![...document.querySelectorAll("h1")].some((h) => h.textContent === "Inventur")) return;
           obs.disconnect();
           const shown = performance.now();
           window.__kbBench.afterPaint((painted) => resolve({ clicked, confirmed, shown, painted }));
         });
-        obs.observe(document.querySelector('main'), { childList: true, subtree: true });
+        obs.observe(document.querySelector("main"), { childList: true, subtree: true });
         const clicked = performance.now();
         button.click();
       }),
   );
   const after = await page.evaluate(stocksOf, ids);
-  assert.deepEqual(after, stocks.map((s) => s + 1), 'the finish did not set every counted stock');
+  assert.deepEqual(after, stocks.map((s) => s + 1), "the finish did not set every counted stock");
   return { load, total: r.painted - r.clicked, bookings: r.painted - r.confirmed };
 }
 
 // The status a count of `text` shows for article i.
 function statusText(i, text) {
   const diff = Number(text) - stockOf(i);
-  return diff === 0 ? '✓ stimmt' : `${diff > 0 ? '+' : ''}${diff} ${unitOf(i)}`;
+  return diff === 0 ? "✓ stimmt" : `${diff > 0 ? "+" : ""}${diff} ${unitOf(i)}`;
 }
 
 async function keystrokes(page, url) {
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
   const t0 = Date.now();
-  await page.goto(url('/inventur'));
+  await page.goto(url("/inventur"));
   await countField(page, 1).waitFor({ timeout: 120000 });
   const load = Date.now() - t0;
   await page.evaluate(() => {
-    window.__kbProgress = [...document.querySelectorAll('main span')].find((s) => / gezählt \(/.test(s.textContent));
+    window.__kbProgress = [...document.querySelectorAll("main span")].find((s) => / gezählt \(/.test(s.textContent));
   });
   const samples = [];
   let counted = 0;
@@ -106,33 +106,33 @@ async function keystrokes(page, url) {
     // empty field in view.
     const label = await page.evaluate(
       async ({ section, depth }) => {
-        const heading = document.querySelectorAll('main h2')[section];
+        const heading = document.querySelectorAll("main h2")[section];
         heading.scrollIntoView();
         window.scrollBy(0, depth);
         await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-        const inView = [...heading.closest('.card').querySelectorAll('input[aria-label^="Gezählt: "]')].filter((el) => {
+        const inView = [...heading.closest(".card").querySelectorAll('input[aria-label^="Gezählt: "]')].filter((el) => {
           const r = el.getBoundingClientRect();
-          return r.top > 0 && r.bottom < innerHeight && el.value === '';
+          return r.top > 0 && r.bottom < innerHeight && el.value === "";
         });
-        return inView[inView.length >> 1].getAttribute('aria-label');
+        return inView[inView.length >> 1].getAttribute("aria-label");
       },
       { section: k % SECTIONS, depth: 200 + Math.floor(k / SECTIONS) * 20000 },
     );
-    const i = Number(label.slice(label.indexOf('A-') + 2));
+    const i = Number(label.slice(label.indexOf("A-") + 2));
     const field = countField(page, i);
     await field.focus();
-    for (const text of ['7', '75']) {
+    for (const text of ["7", "75"]) {
       if (text.length === 1) counted++;
       const pct = Math.round((counted * 100) / ARTICLES);
       const expected = { status: statusText(i, text), progress: `${counted} / ${ARTICLES} gezählt (${pct} %)` };
       await page.evaluate(
         ({ label, expected }) => {
           const input = document.querySelector(`input[aria-label="${label}"]`);
-          const cell = input.closest('tr').cells[3];
+          const cell = input.closest("tr").cells[3];
           const progress = window.__kbProgress;
           window.__kbKey = new Promise((resolve) => {
             let t0 = 0;
-            addEventListener('keydown', () => (t0 = performance.now()), { capture: true, once: true });
+            addEventListener("keydown", () => (t0 = performance.now()), { capture: true, once: true });
             const check = () => {
               if (cell.textContent !== expected.status || progress.textContent !== expected.progress) return;
               obs.disconnect();
@@ -140,7 +140,7 @@ async function keystrokes(page, url) {
               window.__kbBench.afterPaint((painted) => resolve({ dom: dom - t0, painted: painted - t0 }));
             };
             const obs = new MutationObserver(check);
-            obs.observe(document.querySelector('main'), { characterData: true, childList: true, subtree: true });
+            obs.observe(document.querySelector("main"), { characterData: true, childList: true, subtree: true });
           });
         },
         { label: `Gezählt: ${number(i)}`, expected },
@@ -153,7 +153,7 @@ async function keystrokes(page, url) {
 }
 
 runBench(async ({ page, url, prepared: code }) => {
-  page.on('pageerror', (err) => console.log(`pageerror: ${err.message}`));
+  page.on("pageerror", (err) => console.log(`pageerror: ${err.message}`));
   let t = Date.now();
   await page.evaluate(writeArticles, { articles: ARTICLES, sections: SECTIONS });
   console.log(`data: ${ARTICLES} articles in ${SECTIONS} sections written in ${Date.now() - t} ms`);
@@ -173,7 +173,7 @@ runBench(async ({ page, url, prepared: code }) => {
   // (a separate copy of the store still wakes the page's queries).
   const LISTENED = Math.min(200, DIFFERENCES);
   await page.evaluate(([key, value]) => localStorage.setItem(key, value), [KEY, JSON.stringify({ startedAt: new Date().toISOString(), counts: {} })]);
-  const listened = await bareBookings(page, url, code, roundIds(2 * ROUNDS).slice(0, LISTENED), '/inventur');
+  const listened = await bareBookings(page, url, code, roundIds(2 * ROUNDS).slice(0, LISTENED), "/inventur");
   const bareMs = median(bare);
   const finishMs = median(finishes.map((f) => f.total));
   const bookingsMs = median(finishes.map((f) => f.bookings));
@@ -184,11 +184,11 @@ runBench(async ({ page, url, prepared: code }) => {
   report([
     `count view, ${ARTICLES} articles in ${SECTIONS} sections (opened in ${keys.load} ms), ${keys.samples.length} keystrokes:`,
     `  keystroke → row status + progress in DOM   median ${ms(median(keys.samples.map((s) => s.dom)))}`,
-    `  keystroke → row status + progress painted  median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? 'met' : 'MISSED'}   (slowest ${ms(Math.max(...painted))})`,
+    `  keystroke → row status + progress painted  median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...painted))})`,
     `finish with ${DIFFERENCES} differences, median of ${ROUNDS} rounds:`,
     `  ${DIFFERENCES} bookMovement calls, no page listening   ${ms(bareMs)}`,
     `  finish on the open stocktaking page          ${ms(finishMs)}   (confirm → start view painted ${ms(bookingsMs)}; page opened in ${median(finishes.map((f) => f.load))} ms)`,
-    `  ratio                                        ${ratio.toFixed(2)}×   target ≤ 2×   ${ratio <= 2 ? 'met' : 'MISSED'}`,
+    `  ratio                                        ${ratio.toFixed(2)}×   target ≤ 2×   ${ratio <= 2 ? "met" : "MISSED"}`,
     `  per booking: bare ${ms(bareMs / DIFFERENCES)}, finish ${ms(finishMs / DIFFERENCES)}, with the count view listening ${ms(listened / LISTENED)} (${LISTENED} calls)`,
   ]);
-}, { firstRoute: '/inventur', prepare: storeBundle });
+}, { firstRoute: "/inventur", prepare: storeBundle });

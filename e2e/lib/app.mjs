@@ -1,10 +1,10 @@
 // Helpers the browser tests share: polling assertions, the app's IndexedDB
 // "kistenwart" read and written raw from the page, and locators built from
 // the visible texts of the pages.
-import assert from 'node:assert/strict';
+import assert from "node:assert/strict";
 
-export const DB_NAME = 'kistenwart';
-export const NBSP = '\u00a0';
+export const DB_NAME = "kistenwart";
+export const NBSP = "\u00a0";
 
 // Retries an assertion until it holds or the time is up; rethrows its last failure.
 export async function eventually(check, { timeout = 10000, interval = 100 } = {}) {
@@ -40,7 +40,7 @@ function installFixedClock(ms) {
     },
   });
   NativeDate.now = () => clock.now;
-  Object.defineProperty(NativeDate.prototype, 'constructor', { value: FixedDate, writable: true, configurable: true });
+  Object.defineProperty(NativeDate.prototype, "constructor", { value: FixedDate, writable: true, configurable: true });
   window.Date = FixedDate;
 }
 
@@ -75,7 +75,7 @@ export async function readTables(page, tables) {
       });
       try {
         const out = {};
-        const tx = db.transaction(tables, 'readonly');
+        const tx = db.transaction(tables, "readonly");
         await Promise.all(
           tables.map(
             (t) =>
@@ -94,7 +94,7 @@ export async function readTables(page, tables) {
             for (const [k, v] of Object.entries(rec)) {
               if (v instanceof Blob) {
                 const head = new Uint8Array(await v.slice(0, 4).arrayBuffer());
-                rec[k] = { blob: true, type: v.type, size: v.size, head: [...head].map((b) => b.toString(16).padStart(2, '0')).join('') };
+                rec[k] = { blob: true, type: v.type, size: v.size, head: [...head].map((b) => b.toString(16).padStart(2, "0")).join("") };
               } else if (v instanceof Date) {
                 rec[k] = v.toISOString();
               }
@@ -122,15 +122,15 @@ export async function storedPhoto(page, artikelnummer) {
       });
       try {
         const all = await new Promise((res, rej) => {
-          const r = db.transaction('articles').objectStore('articles').getAll();
+          const r = db.transaction("articles").objectStore("articles").getAll();
           r.onsuccess = () => res(r.result);
           r.onerror = () => rej(r.error);
         });
         const a = all.find((x) => x.artikelnummer === artikelnummer);
         if (!a || !(a.bild instanceof Blob)) return null;
         const bmp = await createImageBitmap(a.bild);
-        const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', await a.bild.arrayBuffer()));
-        const sha256 = [...hash].map((b) => b.toString(16).padStart(2, '0')).join('');
+        const hash = new Uint8Array(await crypto.subtle.digest("SHA-256", await a.bild.arrayBuffer()));
+        const sha256 = [...hash].map((b) => b.toString(16).padStart(2, "0")).join("");
         return { width: bmp.width, height: bmp.height, type: a.bild.type, sha256 };
       } finally {
         db.close();
@@ -149,21 +149,21 @@ export async function storedPhotoSize(page, artikelnummer) {
 // A 2000 × 1000 PNG drawn in the page, so the form gets a real decodable image.
 export async function makeTestPng(page) {
   const dataUrl = await page.evaluate(() => {
-    const c = document.createElement('canvas');
+    const c = document.createElement("canvas");
     c.width = 2000;
     c.height = 1000;
-    const g = c.getContext('2d');
+    const g = c.getContext("2d");
     const grad = g.createLinearGradient(0, 0, 2000, 1000);
-    grad.addColorStop(0, '#1e3a8a');
-    grad.addColorStop(1, '#fbbf24');
+    grad.addColorStop(0, "#1e3a8a");
+    grad.addColorStop(1, "#fbbf24");
     g.fillStyle = grad;
     g.fillRect(0, 0, 2000, 1000);
-    g.fillStyle = '#fff';
-    g.font = 'bold 200px sans-serif';
-    g.fillText('Kiste 2000×1000', 100, 560);
-    return c.toDataURL('image/png');
+    g.fillStyle = "#fff";
+    g.font = "bold 200px sans-serif";
+    g.fillText("Kiste 2000×1000", 100, 560);
+    return c.toDataURL("image/png");
   });
-  return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
+  return Buffer.from(dataUrl.slice(dataUrl.indexOf(",") + 1), "base64");
 }
 
 // Writes records with their own ids straight into the tables. Fields named
@@ -180,12 +180,12 @@ export async function writeTables(page, data) {
       });
       try {
         const tables = Object.keys(data);
-        const tx = db.transaction(tables, 'readwrite');
+        const tx = db.transaction(tables, "readwrite");
         for (const t of tables) {
           for (const rec of data[t]) {
             const copy = { ...rec };
-            for (const k of ['createdAt', 'updatedAt', 'startedAt', 'finishedAt']) {
-              if (typeof copy[k] === 'string') copy[k] = new Date(copy[k]);
+            for (const k of ["createdAt", "updatedAt", "startedAt", "finishedAt"]) {
+              if (typeof copy[k] === "string") copy[k] = new Date(copy[k]);
             }
             tx.objectStore(t).put(copy);
           }
@@ -206,22 +206,22 @@ export async function writeTables(page, data) {
 // A complete article record with the defaults every writer sets.
 export function articleRecord(fields) {
   return {
-    artikelnummer: '',
-    name: '',
+    artikelnummer: "",
+    name: "",
     sectionId: 1,
     menge: 0,
-    einheit: 'Stück',
+    einheit: "Stück",
     mindestbestand: null,
-    lagerort: '',
+    lagerort: "",
     ekPreis: null,
     vkPreis: null,
-    lieferant: '',
+    lieferant: "",
     gewicht: null,
-    masse: '',
+    masse: "",
     bild: null,
-    notiz: '',
-    createdAt: '2026-12-01T08:00:00+01:00',
-    updatedAt: '2026-12-01T08:00:00+01:00',
+    notiz: "",
+    createdAt: "2026-12-01T08:00:00+01:00",
+    updatedAt: "2026-12-01T08:00:00+01:00",
     ...fields,
   };
 }
@@ -230,11 +230,11 @@ export function articleRecord(fields) {
 // that holds the level-2 title and the close button "Schließen".
 export function dialog(page, title) {
   const header = page
-    .locator('div')
-    .filter({ has: page.getByRole('heading', { level: 2, name: title, exact: true }) })
-    .filter({ has: page.getByRole('button', { name: 'Schließen', exact: true }) })
+    .locator("div")
+    .filter({ has: page.getByRole("heading", { level: 2, name: title, exact: true }) })
+    .filter({ has: page.getByRole("button", { name: "Schließen", exact: true }) })
     .last();
-  return header.locator('xpath=..');
+  return header.locator("xpath=..");
 }
 
 // A form control by its label text, whether or not the label is tied to it.
@@ -248,7 +248,7 @@ export function field(scope, labelText) {
 // The key-figure card with this caption and sub-line; its text is caption + figure + sub-line.
 export function statCard(page, label, sub) {
   return page
-    .locator('div')
+    .locator("div")
     .filter({ has: page.getByText(label, { exact: true }) })
     .filter({ hasText: sub })
     .last();
@@ -257,25 +257,25 @@ export function statCard(page, label, sub) {
 // Text of each cell of a table row, keyed by its column header.
 export async function rowCells(row) {
   return row.evaluate((tr) => {
-    const table = tr.closest('table');
-    const heads = [...table.querySelectorAll('thead th')].map((th) => th.textContent.trim());
-    const cells = [...tr.children].map((td) => td.textContent.replace(/\s+/g, ' ').trim());
+    const table = tr.closest("table");
+    const heads = [...table.querySelectorAll("thead th")].map((th) => th.textContent.trim());
+    const cells = [...tr.children].map((td) => td.textContent.replace(/\s+/g, " ").trim());
     return Object.fromEntries(heads.map((h, i) => [h, cells[i]]));
   });
 }
 
 export function articleRow(page, artikelnummer) {
-  return page.getByRole('row').filter({ has: page.getByText(artikelnummer, { exact: true }) });
+  return page.getByRole("row").filter({ has: page.getByText(artikelnummer, { exact: true }) });
 }
 
-export const SEARCH_PLACEHOLDER = 'Suchen oder Barcode scannen, Enter bucht …';
+export const SEARCH_PLACEHOLDER = "Suchen oder Barcode scannen, Enter bucht …";
 
 // Fresh profile → dashboard → "Beispieldaten laden"; resolves once all 18 demo movements are stored.
 export async function loadDemoData(page, url) {
-  await page.goto(url('/dashboard'));
-  await page.getByRole('button', { name: 'Beispieldaten laden' }).click();
+  await page.goto(url("/dashboard"));
+  await page.getByRole("button", { name: "Beispieldaten laden" }).click();
   await eventually(async () => {
-    const { articles, movements } = await readTables(page, ['articles', 'movements']);
+    const { articles, movements } = await readTables(page, ["articles", "movements"]);
     assert.equal(articles.length, 14);
     assert.equal(movements.length, 18);
   });
@@ -283,11 +283,11 @@ export async function loadDemoData(page, url) {
 
 // Normalises white space runs (not the no-break space) for text comparisons.
 export function squash(text) {
-  return text.replace(/[ \t\n\r]+/g, ' ').trim();
+  return text.replace(/[ \t\n\r]+/g, " ").trim();
 }
 
 // Asserts that the parts occur in text in this order, starting after `after` (a text that must occur).
-export function assertInOrder(text, after, parts, what = '') {
+export function assertInOrder(text, after, parts, what = "") {
   let at = text.indexOf(after);
   assert.ok(at >= 0, `${what} "${after}" present`);
   at += after.length - 1;

@@ -1,9 +1,9 @@
 // A fake camera for the browser tests: a barcode image drawn here, written as
 // a Y4M video that Chromium plays in place of a camera.
-import { Code128Reader, QRCodeWriter, BarcodeFormat } from '@zxing/library';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
+import { Code128Reader, QRCodeWriter, BarcodeFormat } from "@zxing/library";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
 
 const CODE128_START_B = 104;
 const CODE128_STOP = 106;
@@ -38,9 +38,9 @@ export function qrModules(text) {
 // kind "none" is an empty white picture.
 export function drawBarcode({ width, height, kind, text }) {
   const y = new Uint8Array(width * height).fill(255);
-  if (kind === 'none') {
+  if (kind === "none") {
     // nothing to read
-  } else if (kind === 'code128') {
+  } else if (kind === "code128") {
     const modules = code128Modules(text);
     const scale = Math.floor((width * 0.9) / modules.length);
     const left = Math.floor((width - modules.length * scale) / 2);
@@ -49,7 +49,7 @@ export function drawBarcode({ width, height, kind, text }) {
         if (bar) y.fill(0, row * width + left + i * scale, row * width + left + (i + 1) * scale);
       });
     }
-  } else if (kind === 'qr') {
+  } else if (kind === "qr") {
     const grid = qrModules(text);
     const scale = Math.floor((height * 0.9) / grid.length);
     const left = Math.floor((width - grid.length * scale) / 2);
@@ -73,18 +73,18 @@ export function drawBarcode({ width, height, kind, text }) {
 export function y4mVideo(luma, width, height, frames = 5) {
   const header = Buffer.from(`YUV4MPEG2 W${width} H${height} F10:1 Ip A1:1 C420jpeg\n`);
   const chroma = Buffer.alloc((width / 2) * (height / 2) * 2, 128);
-  const frame = Buffer.concat([Buffer.from('FRAME\n'), Buffer.from(luma), chroma]);
+  const frame = Buffer.concat([Buffer.from("FRAME\n"), Buffer.from(luma), chroma]);
   return Buffer.concat([header, ...Array(frames).fill(frame)]);
 }
 
 const folders = [];
-process.on('exit', () => folders.forEach((f) => rmSync(f, { recursive: true, force: true })));
+process.on("exit", () => folders.forEach((f) => rmSync(f, { recursive: true, force: true })));
 
 // Chromium switches for a camera that shows this barcode; permission granted without a prompt.
-export function fakeCameraArgs({ kind, text = '', width = 640, height = 480 }) {
-  const folder = mkdtempSync(path.join(os.tmpdir(), 'kistenbote-camera-'));
+export function fakeCameraArgs({ kind, text = "", width = 640, height = 480 }) {
+  const folder = mkdtempSync(path.join(os.tmpdir(), "kistenbote-camera-"));
   folders.push(folder);
   const file = path.join(folder, `${kind}.y4m`);
   writeFileSync(file, y4mVideo(drawBarcode({ width, height, kind, text }), width, height));
-  return ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream', `--use-file-for-fake-video-capture=${file}`];
+  return ["--use-fake-ui-for-media-stream", "--use-fake-device-for-media-stream", `--use-file-for-fake-video-capture=${file}`];
 }

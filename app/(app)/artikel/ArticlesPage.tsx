@@ -8,21 +8,19 @@ import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lu
 import { useSearchParams } from "next/navigation";
 import {
   memo,
-  useCallback,
   useEffect,
-  useLayoutEffect,
   useMemo,
   useRef,
   useState,
   type Dispatch,
   type ReactNode,
-  type RefObject,
   type SetStateAction,
 } from "react";
 import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
+import { useTableViewport } from "@/shared/ui/useTableViewport";
 import { allArticles, allSections, deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
@@ -90,7 +88,7 @@ export function ArticlesPage() {
   }, [articles]);
 
   const bodyRef = useRef<HTMLTableSectionElement>(null);
-  const view = useViewport(bodyRef, sections !== undefined && articles !== undefined);
+  const view = useTableViewport(bodyRef, "tr[data-row]", 57, sections !== undefined && articles !== undefined);
 
   // Whatever dialog closed, the next hand-held scan goes into the search field
   // and replaces the last code; its Enter then opens the next withdrawal.
@@ -258,60 +256,6 @@ export function ArticlesPage() {
     </div>
   );
   return <DialogWatch.Provider value={dialogWatch}>{page}</DialogWatch.Provider>;
-}
-
-interface Viewport {
-  /** How far the viewport's top lies below the table body's top. */
-  offset: number;
-  viewport: number;
-  rowHeight: number;
-}
-
-// Follows scrolling and resizing; updates only when the view moved by a few
-// rows, so scrolling re-renders the page rarely.
-function useViewport(bodyRef: RefObject<HTMLTableSectionElement | null>, shown: boolean): Viewport {
-  const [view, setView] = useState<Viewport>({ offset: 0, viewport: 1000, rowHeight: 57 });
-  const measure = useCallback(() => {
-    const body = bodyRef.current;
-    if (!body) return;
-    const row = body.querySelector<HTMLElement>("tr[data-row]");
-    const measured = row?.getBoundingClientRect().height ?? 0;
-    const offset = -body.getBoundingClientRect().top;
-    const viewport = window.innerHeight;
-    setView((v) => {
-      const rowHeight = measured > 0 ? measured : v.rowHeight;
-      const same =
-        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
-      return same ? v : { offset, viewport, rowHeight };
-    });
-  }, [bodyRef]);
-
-  useEffect(() => {
-    let frame = 0;
-    const schedule = () => {
-      if (!frame) {
-        frame = requestAnimationFrame(() => {
-          frame = 0;
-          measure();
-        });
-      }
-    };
-    window.addEventListener("scroll", schedule, { passive: true });
-    window.addEventListener("resize", schedule);
-    return () => {
-      window.removeEventListener("scroll", schedule);
-      window.removeEventListener("resize", schedule);
-      cancelAnimationFrame(frame);
-    };
-  }, [measure]);
-
-  // The body appears once the queries have delivered. A change of the list does
-  // not move its top; a list that gets shorter than the scroll position makes
-  // the browser scroll, which is measured like any other scroll.
-  useLayoutEffect(() => {
-    if (shown) measure();
-  }, [measure, shown]);
-  return view;
 }
 
 function Spacer({ height }: { height: number }) {

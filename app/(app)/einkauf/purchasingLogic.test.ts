@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Article, ReorderSuggestion } from "@/store";
 import { articleRecord } from "@/store/testing";
-import { applySuggestions, coverageBand, orderPositions, orderValue, quantityText } from "./purchasingLogic";
+import { applySuggestions, coverageBand, orderPositions, orderValue } from "./purchasingLogic";
 
 function suggestion(id: number, vorschlag: number, overrides: Partial<Article> = {}): ReorderSuggestion {
   return {
@@ -77,19 +77,6 @@ describe("applySuggestions", () => {
     expect(third.texts.get(2)).toBe("6");
     expect(third.ticked.get(2)).toBe(true);
     expect(third.texts.get(1)).toBe("3");
-  });
-});
-
-describe("quantityText", () => {
-  it.each([
-    [28, "28"],
-    [2.4, "2.4"],
-    [0.001, "0.001"],
-    [1234567.5, "1234567.5"],
-    [1e21, "1000000000000000000000"],
-    [1e-7, "0.0000001"],
-  ])("%d → %s", (x, text) => {
-    expect(quantityText(x)).toBe(text);
   });
 });
 

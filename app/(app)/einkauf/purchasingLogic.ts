@@ -3,7 +3,7 @@
 // order positions with their value, and the colour band of a coverage.
 // Pure, so each rule can be checked without rendering.
 
-import { parseDecimal } from "@/shared/format";
+import { parseDecimal, plainDecimal } from "@/shared/format";
 import type { OrderPosition, ReorderSuggestion } from "@/store";
 
 /** Changes when movements or articles are added or removed, not when a record is edited. */
@@ -11,12 +11,6 @@ export function changeKey(movementCount: number, articleCount: number): number {
   return movementCount + 100000 * articleCount;
 }
 
-/** A suggested quantity as plain decimal text: dot, no grouping, no trailing zeros. */
-export function quantityText(x: number): string {
-  const s = String(x);
-  // Very large or tiny numbers print with an exponent; write all digits instead.
-  return /e/i.test(s) ? x.toLocaleString("en-US", { useGrouping: false, maximumFractionDigits: 20 }) : s;
-}
 
 export interface PurchasingState {
   suggestions: readonly ReorderSuggestion[];
@@ -39,7 +33,7 @@ export function applySuggestions(
   const ticked = new Map<number, boolean>();
   for (const s of suggestions) {
     const id = s.artikel.id;
-    texts.set(id, prev?.texts.get(id) ?? quantityText(s.vorschlag));
+    texts.set(id, prev?.texts.get(id) ?? plainDecimal(s.vorschlag));
     ticked.set(id, prev?.ticked.get(id) ?? true);
   }
   return { suggestions, texts, ticked };

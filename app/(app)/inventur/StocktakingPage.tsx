@@ -5,10 +5,11 @@
 
 import { useLiveQuery } from "dexie-react-hooks";
 import { CircleCheck, ClipboardList, Search, X } from "lucide-react";
-import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type React from "react";
 import { rowWindow } from "@/shared/rowWindow";
-import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
+import { useTableViewport } from "@/shared/ui/useTableViewport";
+import { formatDateTime, formatMoney, formatNumber, plainDecimal } from "@/shared/format";
 import {
   allArticles,
   allSections,
@@ -16,7 +17,6 @@ import {
   countedNumber,
   finishStocktake,
   newRunningStocktake,
-  plainDecimal,
   progressPercent,
   readRunningStocktake,
   stocktakePositionsNow,
@@ -285,7 +285,7 @@ function Progress({ store, articles }: { store: CountStore; articles: Article[] 
 // with their fields would cost every keystroke far more than the row it changes.
 const SectionCard = memo(function SectionCard({ section, articles, store }: { section: Section; articles: Article[]; store: CountStore }) {
   const bodyRef = useRef<HTMLTableSectionElement>(null);
-  const view = useTableViewport(bodyRef);
+  const view = useTableViewport(bodyRef, "tr[data-id]", 61);
   const [focusedId, setFocusedId] = useState<number | null>(null);
   const range = rowWindow(articles.length, view.offset, view.viewport, view.rowHeight);
   const keep = focusedId === null ? -1 : articles.findIndex((a) => a.id === focusedId);
@@ -329,58 +329,6 @@ function Spacer({ height }: { height: number }) {
       <td colSpan={4} className="p-0" />
     </tr>
   );
-}
-
-interface TableViewport {
-  /** How far the viewport's top lies below the table body's top. */
-  offset: number;
-  viewport: number;
-  rowHeight: number;
-}
-
-function useTableViewport(bodyRef: React.RefObject<HTMLTableSectionElement | null>): TableViewport {
-  const [view, setView] = useState<TableViewport>({ offset: 0, viewport: 1000, rowHeight: 61 });
-  const measure = useCallback(() => {
-    const body = bodyRef.current;
-    if (!body) return;
-    const measured = body.querySelector<HTMLElement>("tr[data-id]")?.getBoundingClientRect().height ?? 0;
-    const offset = -body.getBoundingClientRect().top;
-    const viewport = window.innerHeight;
-    setView((v) => {
-      const rowHeight = measured > 0 ? measured : v.rowHeight;
-      // Within the overscan nothing new comes into view: keep the window.
-      const same =
-        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
-      return same ? v : { offset, viewport, rowHeight };
-    });
-  }, [bodyRef]);
-
-  useEffect(() => {
-    let frame = 0;
-    const schedule = () => {
-      if (!frame) {
-        frame = requestAnimationFrame(() => {
-          frame = 0;
-          measure();
-        });
-      }
-    };
-    window.addEventListener("scroll", schedule, { passive: true });
-    window.addEventListener("resize", schedule);
-    // Cards above change height when the filter changes; that moves this table without a scroll.
-    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
-    const main = bodyRef.current?.closest("main");
-    if (observer && main) observer.observe(main);
-    return () => {
-      window.removeEventListener("scroll", schedule);
-      window.removeEventListener("resize", schedule);
-      observer?.disconnect();
-      cancelAnimationFrame(frame);
-    };
-  }, [measure, bodyRef]);
-
-  useLayoutEffect(measure, [measure]);
-  return view;
 }
 
 const CountRow = memo(function CountRow({ article, store }: { article: Article; store: CountStore }) {

@@ -1,4 +1,5 @@
-// 200 with the file, 404 with the not-found document, 500 when even that is missing.
+// Every answer of the app origin: 200 with the file, 404 with the not-found
+// document, 500 when even that is missing or anything else failed.
 #include "core/serve.hpp"
 
 #include "core/content_type.hpp"
@@ -32,7 +33,7 @@ HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request) 
     if (auto notFound = loadAsset(table, NotFoundDocument)) {
         return respond(404, "Not Found", "text/html", std::move(*notFound));
     }
-    return respond(500, "Internal Server Error", "text/plain", textBody("asset not found: " + resolution.path));
+    return serverErrorResponse("asset not found: " + resolution.path);
 }
 
 } // namespace
@@ -41,9 +42,17 @@ HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest&
     try {
         return serve(table, request);
     } catch (const std::exception& error) {
-        return respond(500, "Internal Server Error", "text/plain", textBody(error.what()));
+        return serverErrorResponse(error.what());
     } catch (...) {
-        return respond(500, "Internal Server Error", "text/plain", textBody("unknown error"));
+        return serverErrorResponse("unknown error");
+    }
+}
+
+HttpResponse serverErrorResponse(std::string_view text) noexcept {
+    try {
+        return respond(500, "Internal Server Error", "text/plain", textBody(text));
+    } catch (...) {
+        return HttpResponse{500, "Internal Server Error", {}, {}};
     }
 }
 

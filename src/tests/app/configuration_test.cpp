@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 namespace kistenbote::app {
 namespace {
 
@@ -49,7 +53,7 @@ TEST(AppContext, PackageMetadataHasTheParsedVersion)
     const auto& m = context.value().packageMetadata;
 
     EXPECT_EQ(m.name, "Kistenbote");
-    EXPECT_EQ(m.version, (SemanticVersion{0, 1, 0, "", ""}));
+    EXPECT_EQ(m.version, (base::SemanticVersion{0, 1, 0, "", ""}));
     EXPECT_EQ(m.authors, "Quendelhof");
     EXPECT_EQ(m.description, "Kistenwart \xE2\x80\x93 Lagerverwaltung & Inventur");
     EXPECT_EQ(m.packageName, "kistenwart");
@@ -62,6 +66,25 @@ TEST(AppContext, KeepsTheAssetDescriptorItWasGiven)
     auto context = buildAppContext(assets);
     ASSERT_TRUE(context);
     EXPECT_EQ(context.value().assets.hashKey, assets.hashKey);
+}
+
+// The web view's colour before the first paint must be the page's own dark
+// background, or every start flashes another colour: the first --color-bg0
+// of the style sheet is the default (dark) theme's.
+TEST(PageBackground, IsTheDefaultThemesBackground)
+{
+    std::ifstream sheet(KISTENBOTE_SOURCE_DIR "/app/globals.css");
+    ASSERT_TRUE(sheet) << "app/globals.css not found";
+    std::stringstream text;
+    text << sheet.rdbuf();
+    const std::string css = text.str();
+    const auto at = css.find("--color-bg0:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned red = 0, green = 0, blue = 0;
+    ASSERT_EQ(std::sscanf(css.c_str() + at, "--color-bg0: #%2x%2x%2x", &red, &green, &blue), 3)
+        << css.substr(at, 40);
+    EXPECT_EQ(PageBackground, (base::RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                              static_cast<std::uint8_t>(blue)}));
 }
 
 } // namespace

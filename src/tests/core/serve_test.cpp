@@ -144,6 +144,18 @@ TEST(ServeAppRequest, MissingNotFoundDocumentGives500) {
     EXPECT_EQ(get(fixtures::no404Table(), url("/")).status, 200);
 }
 
+// The host's own failures (a worker that threw, a job no worker took) answer
+// like the core's other errors.
+TEST(ServerErrorResponse, Is500WithTheTwoHeadersAndTheText) {
+    for (std::string_view message : {"worker failed", ""}) {
+        const HttpResponse response = serverErrorResponse(message);
+        EXPECT_EQ(response.status, 500);
+        EXPECT_EQ(response.reason, "Internal Server Error");
+        expectExactlyTwoHeaders(response, "text/plain", message);
+        EXPECT_EQ(text(response.body), message);
+    }
+}
+
 // Damaged stored bytes count as not found: a damaged document gives the
 // not-found document, a damaged not-found document gives 500.
 TEST(ServeAppRequest, DamagedStreamsCountAsNotFound) {

@@ -46,7 +46,7 @@ Window findWindow(Display* display, const std::string& title)
     Window found = 0;
     if (XQueryTree(display, root, &root, &parent, &children, &count)) {
         for (unsigned int i = 0; i < count && !found; ++i) {
-            XWindowAttributes attributes;
+            XWindowAttributes attributes{};
             if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
                 utf8Title(display, children[i]) == title)
                 found = children[i];
@@ -122,8 +122,18 @@ int screenshot(const char* file)
 
 } // namespace
 
+// A window may vanish between listing and asking for its attributes (GTK makes
+// and drops helper windows while a program starts): that is no error here.
+int ignoreVanishedWindows(Display*, XErrorEvent* event)
+{
+    if (event->error_code != BadWindow)
+        std::fprintf(stderr, "X error %d\n", event->error_code);
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    XSetErrorHandler(ignoreVanishedWindows);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s describe|close|screenshot <title|file> [timeout seconds]\n", argv[0]);
         return 2;

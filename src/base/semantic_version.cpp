@@ -1,10 +1,10 @@
 // Strict semantic-version parsing for the package metadata.
-#include "app/semantic_version.hpp"
+#include "base/semantic_version.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -89,4 +89,4 @@ std::string toString(const SemanticVersion& version)
     return text;
 }
 
-} // namespace kistenbote::app
+} // namespace kistenbote::base

@@ -1,9 +1,9 @@
 // Semantic-version parsing: accepted forms and the malformed ones it refuses.
-#include "app/semantic_version.hpp"
+#include "base/semantic_version.hpp"
 
 #include <gtest/gtest.h>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 namespace {
 
 struct Valid {
@@ -51,4 +51,4 @@ TEST(SemanticVersion, RefusesMalformedVersions)
 }
 
 } // namespace
-} // namespace kistenbote::app
+} // namespace kistenbote::base

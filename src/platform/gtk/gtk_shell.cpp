@@ -85,7 +85,7 @@ private:
     explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
 
     WebKitWebView* newWebView(WebKitWebView* related);
-    WebKitWebView* newTopLevelView(); // a view of its own process group, dark until painted
+    WebKitWebView* newTopLevelView(GtkWidget* window); // fills window; dark until the page paints
     GtkWidget* newTopLevel(const base::WindowSettings& settings, std::optional<std::pair<int, int>> size);
     void presentMainWindow() noexcept;
     void recover(WebKitWebView* view) noexcept;
@@ -276,16 +276,24 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     return view;
 }
 
-WebKitWebView* GtkShell::newTopLevelView()
+// The page's own background from the first moment, so a start shows no other
+// colour before the first paint: the view's base colour, and the window's, which
+// is all there is to see until the web process delivers its first frame.
+// Popups keep the defaults: the print documents rely on white.
+WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
 {
     WebKitWebView* view = newWebView(nullptr);
-    // The page's own background from the first moment, so a start shows no
-    // other colour before the first paint. Popups keep WebKit's white: the
-    // print documents rely on it.
     if (mainSpec_) {
         const GdkRGBA background = toGdk(mainSpec_->background);
         webkit_web_view_set_background_color(view, &background);
+        GCharPtr rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", mainSpec_->background.red,
+                                      mainSpec_->background.green, mainSpec_->background.blue));
+        auto css = adopt(gtk_css_provider_new());
+        if (gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr))
+            gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
     return view;
 }
 
@@ -310,8 +318,7 @@ base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);
     applyWindowIcon(GTK_WINDOW(window), spec.icon);
-    WebKitWebView* view = newTopLevelView();
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
+    WebKitWebView* view = newTopLevelView(window);
 
     if (isMain) {
         mainWindow_ = window;
@@ -510,8 +517,7 @@ WebKitWebView* GtkShell::onAutomationCreateWebView(WebKitAutomationSession*, gpo
         if (!shell->mainSpec_)
             return nullptr;
         GtkWidget* window = shell->newTopLevel(shell->mainSpec_->settings, std::nullopt);
-        WebKitWebView* view = shell->newTopLevelView();
-        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        WebKitWebView* view = shell->newTopLevelView(window);
         gtk_widget_show_all(window);
         return view;
     } catch (...) {

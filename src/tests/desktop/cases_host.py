@@ -200,7 +200,8 @@ def case_second_start(options):
                 helper(options, "unfocus", "-")
                 second = start_product(options, env)
                 if bus:
-                    code = second.wait(30)
+                    wait_for("the second start to end", lambda: second.poll() is not None, timeout=30)
+                    code = second.returncode
                     output = second.stdout.read().decode(errors="replace")
                     check(code == 0, f"the second start ended with {code}: {output}")
                     check(helper(options, "focused", TITLE, "10").returncode == 0,

@@ -1,27 +1,7 @@
 // Article form: creating an article with a section made on the spot and a large photo.
 import assert from 'node:assert/strict';
 import { test } from './lib/harness.mjs';
-import { articleRow, dialog, eventually, field, fixClock, readTables, rowCells, storedPhotoSize } from './lib/app.mjs';
-
-// A 2000 × 1000 PNG drawn in the page, so the form gets a real decodable image.
-async function makeTestPng(page) {
-  const dataUrl = await page.evaluate(() => {
-    const c = document.createElement('canvas');
-    c.width = 2000;
-    c.height = 1000;
-    const g = c.getContext('2d');
-    const grad = g.createLinearGradient(0, 0, 2000, 1000);
-    grad.addColorStop(0, '#1e3a8a');
-    grad.addColorStop(1, '#fbbf24');
-    g.fillStyle = grad;
-    g.fillRect(0, 0, 2000, 1000);
-    g.fillStyle = '#fff';
-    g.font = 'bold 200px sans-serif';
-    g.fillText('Kiste 2000×1000', 100, 560);
-    return c.toDataURL('image/png');
-  });
-  return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
-}
+import { articleRow, dialog, eventually, field, fixClock, makeTestPng, readTables, rowCells, storedPhotoSize } from './lib/app.mjs';
 
 test('new article with a section made from the form and a 2000 × 1000 photo stored as JPEG of at most 800 px', async ({ page, context, url }) => {
   await fixClock(context, '2026-12-15T11:00:00+01:00');

@@ -1,8 +1,21 @@
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { bookMovement, createArticle, ensureSection, isCritical, round3 } from "./booking";
-import { getDb, resetDbForTests } from "./db";
+import { afterEach, beforeEach, describe, expect, it, test, vi } from "vitest";
+import {
+  bookMovement,
+  createArticle,
+  deleteArticle,
+  ensureSection,
+  isCritical,
+  isStorableQuantity,
+  MAX_QUANTITY,
+  reorderQuantity,
+  round3,
+  stockValue,
+  updateArticle,
+} from "./booking";
+import { getDb, InventoryDatabase, resetDbForTests } from "./db";
 import { setMeta } from "./meta";
 import { movementsOfArticle } from "./queries";
+import type { ArticleInput } from "./records";
 import { articleInput } from "./testing";
 import { SECTION_COLOURS } from "./vocabulary";
 
@@ -33,6 +46,55 @@ describe("round3", () => {
 
   test("a result of zero is never negative zero", () => {
     expect(Object.is(round3(-0.0004), 0)).toBe(true);
+  });
+
+  test("at the edge of the storable range the result is still exact and finite", () => {
+    expect(round3(MAX_QUANTITY)).toBe(MAX_QUANTITY);
+    expect(round3(-MAX_QUANTITY)).toBe(-MAX_QUANTITY);
+    expect(round3(1e308)).toBe(Number.POSITIVE_INFINITY);
+  });
+});
+
+describe("isStorableQuantity", () => {
+  test.each<[string, unknown, boolean]>([
+    ["zero", 0, true],
+    ["negative zero", -0, true],
+    ["ordinary decimal", -12.345, true],
+    ["largest magnitude", MAX_QUANTITY, true],
+    ["largest negative magnitude", -MAX_QUANTITY, true],
+    ["just beyond", MAX_QUANTITY + 0.01, false],
+    ["just beyond, negative", -MAX_QUANTITY - 0.01, false],
+    ["exponent notation far beyond", 1e308, false],
+    ["not a number", Number.NaN, false],
+    ["infinite", Number.NEGATIVE_INFINITY, false],
+    ["a number as text", "5", false],
+    ["null", null, false],
+  ])("%s", (_label, x, expected) => {
+    expect(isStorableQuantity(x)).toBe(expected);
+  });
+});
+
+describe("stockValue and reorderQuantity", () => {
+  test.each<[number, number | null, number]>([
+    [3, 2.5, 7.5],
+    [1000, null, 0],
+    [-2, 4, -8],
+    [0.001, 0.001, 0.000001],
+  ])("stock %s at price %s is worth %s", (menge, ekPreis, expected) => {
+    expect(stockValue({ menge, ekPreis })).toBe(expected);
+  });
+
+  it.each([
+    { mindestbestand: 15, menge: 12, want: 18 },
+    { mindestbestand: null, menge: 3, want: 0 },
+    { mindestbestand: null, menge: -3, want: 3 },
+    { mindestbestand: 5, menge: 10, want: 0 },
+    { mindestbestand: 5, menge: 11, want: 0 },
+    { mindestbestand: 0, menge: 0, want: 0 },
+    { mindestbestand: 5, menge: -2, want: 12 },
+    { mindestbestand: 2.5, menge: 1.25, want: 3.75 },
+  ])("refill: min $mindestbestand, stock $menge → $want", ({ mindestbestand, menge, want }) => {
+    expect(reorderQuantity({ mindestbestand, menge })).toBe(want);
   });
 });
 
@@ -99,11 +161,33 @@ describe("bookMovement", () => {
     });
   });
 
-  test("a booking person that cannot be read does not stop the booking", async () => {
+  test("a booking person that cannot be read does not stop the booking, and is read again next time", async () => {
     const id = await createArticle(articleInput({ menge: 1 }));
+    await setMeta("konto", '{"name":"Jana"}');
     vi.spyOn(getDb().meta, "get").mockRejectedValueOnce(new Error("kaputt"));
     expect(await bookMovement(id, 1, "zugang")).toBe(2);
-    expect((await movementsOfArticle(id)).at(-1)?.von).toBe("");
+    await bookMovement(id, 1, "zugang");
+    expect((await movementsOfArticle(id)).slice(1).map((m) => m.von)).toEqual(["", "Jana"]);
+  });
+
+  test("the booking person is read once and again after every change of meta, from any connection", async () => {
+    const id = await createArticle(articleInput({ menge: 1 }));
+    await bookMovement(id, 1, "zugang");
+    const reads = vi.spyOn(getDb().meta, "get");
+    await bookMovement(id, 1, "zugang");
+    expect(reads).toHaveBeenCalledTimes(0);
+    await setMeta("konto", '{"name":"Jana"}');
+    await bookMovement(id, 1, "zugang");
+    await getDb().meta.put({ key: "konto", wert: '{"name":"","email":"o@example.de"}' });
+    await bookMovement(id, 1, "zugang");
+    // Another window writes through a connection of its own.
+    const other = new InventoryDatabase();
+    await other.meta.put({ key: "konto", wert: '{"name":"Ole"}' });
+    other.close();
+    await bookMovement(id, 1, "zugang");
+    await bookMovement(id, 1, "zugang");
+    expect(reads).toHaveBeenCalledTimes(3);
+    expect((await movementsOfArticle(id)).slice(1).map((m) => m.von)).toEqual(["", "", "Jana", "o@example.de", "Ole", "Ole"]);
   });
 
   test("two bookings on one article started together lose neither change", async () => {
@@ -127,11 +211,37 @@ describe("bookMovement", () => {
     expect(id).toBe(1);
   });
 
-  test.each([Number.NaN, Number.POSITIVE_INFINITY, Number.NEGATIVE_INFINITY])("a change of %s is refused and writes nothing", async (delta) => {
-    const id = await createArticle(articleInput({ menge: 2 }));
+  test.each<[string, number, number]>([
+    ["a change of NaN", 2, Number.NaN],
+    ["a change of +∞", 2, Number.POSITIVE_INFINITY],
+    ["a change of −∞", 2, Number.NEGATIVE_INFINITY],
+    ["a receipt of 1e308", 2, 1e308],
+    ["a withdrawal of 1e308", 2, -1e308],
+    ["a change just beyond the exact range", 0, MAX_QUANTITY + 0.01],
+    ["a receipt whose result leaves the exact range", MAX_QUANTITY, 1],
+  ])("%s is refused and writes nothing", async (_label, menge, delta) => {
+    const id = await createArticle(articleInput({ menge }));
     const before = await snapshot();
-    await expect(bookMovement(id, delta, "zugang")).rejects.toThrow("Ungültige Menge");
+    await expect(bookMovement(id, delta, "zugang")).rejects.toThrow(new Error("Ungültige Menge"));
     expect(await snapshot()).toEqual(before);
+  });
+
+  test.each<[string, number, number]>([
+    ["a stock of NaN", Number.NaN, 1],
+    ["a stock of ∞", Number.POSITIVE_INFINITY, -1],
+    ["a stock so negative that the effective change leaves the range", -1e20, 1],
+  ])("a booking on %s stored before quantities were checked is refused and writes nothing", async (_label, menge, delta) => {
+    const id = await getDb().articles.add({ ...articleInput({ menge }), createdAt: new Date(), updatedAt: new Date() });
+    const before = await snapshot();
+    await expect(bookMovement(id, delta, "zugang")).rejects.toThrow(new Error("Ungültige Menge"));
+    expect(await snapshot()).toEqual(before);
+  });
+
+  test("the largest storable receipt and a withdrawal after it stay finite", async () => {
+    const id = await createArticle(articleInput({ menge: 0 }));
+    expect(await bookMovement(id, MAX_QUANTITY, "zugang")).toBe(MAX_QUANTITY);
+    expect(await bookMovement(id, -1, "entnahme")).toBe(MAX_QUANTITY - 1);
+    expect((await movementsOfArticle(id)).map((m) => m.delta)).toEqual([MAX_QUANTITY, -1]);
   });
 
   test("a failing movement write undoes the stock change", async () => {
@@ -184,9 +294,81 @@ describe("createArticle", () => {
     expect((await getDb().articles.get(2))?.createdAt.getTime()).not.toBe(0);
   });
 
-  test.each([Number.NaN, Number.POSITIVE_INFINITY])("a start stock of %s is refused and nothing is stored", async (menge) => {
-    await expect(createArticle(articleInput({ menge }))).rejects.toThrow("Ungültige Menge");
-    expect(await getDb().articles.count()).toBe(0);
+  test.each<[string, Partial<ArticleInput>]>([
+    ["start stock NaN", { menge: Number.NaN }],
+    ["start stock ∞", { menge: Number.POSITIVE_INFINITY }],
+    ["start stock 1e308", { menge: 1e308 }],
+    ["start stock −1e308", { menge: -1e308 }],
+    ["start stock just beyond the exact range", { menge: MAX_QUANTITY + 0.01 }],
+    ["minimum 1e308", { mindestbestand: 1e308 }],
+    ["purchase price 1e308", { ekPreis: 1e308 }],
+    ["selling price ∞", { vkPreis: Number.POSITIVE_INFINITY }],
+    ["weight NaN", { gewicht: Number.NaN }],
+  ])("%s is refused and nothing is stored", async (_label, fields) => {
+    await expect(createArticle(articleInput(fields))).rejects.toThrow(new Error("Ungültige Menge"));
+    expect(await snapshot()).toEqual({ articles: [], movements: [] });
+  });
+
+  test("a start stock of -0 is stored as 0", async () => {
+    const id = await createArticle(articleInput({ menge: -0, mindestbestand: -0 }));
+    const stored = (await getDb().articles.get(id))!;
+    expect(Object.is(stored.menge, 0)).toBe(true);
+    expect(Object.is(stored.mindestbestand, 0)).toBe(true);
+  });
+
+  test("a failing movement write leaves no article behind", async () => {
+    vi.spyOn(getDb().movements, "add").mockRejectedValueOnce(new Error("Speicher voll"));
+    await expect(createArticle(articleInput({ menge: 5 }))).rejects.toThrow("Speicher voll");
+    expect(await snapshot()).toEqual({ articles: [], movements: [] });
+    // The next creation works and the journal explains its stock.
+    const id = await createArticle(articleInput({ menge: 5 }));
+    expect((await movementsOfArticle(id)).map((m) => [m.typ, m.delta])).toEqual([["neu", 5]]);
+  });
+});
+
+describe("updateArticle", () => {
+  test("writes the master data and a new change time; stock, creation time and journal stay", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-05-01T08:00:00Z"));
+    const id = await createArticle(articleInput({ menge: 4, einheit: "m" }));
+    const before = await snapshot();
+    vi.setSystemTime(new Date("2026-05-02T09:00:00Z"));
+    const { menge: _m, ...master } = articleInput({ artikelnummer: "N-1", name: "Neu", einheit: "kg", ekPreis: -0, sectionId: 42 });
+    // Stock, id and time stamps in the caller's object are not written.
+    await updateArticle(id, { ...master, menge: 99, id: 7, createdAt: new Date(0) } as typeof master);
+    const after = (await getDb().articles.get(id))!;
+    expect(after).toEqual({ ...before.articles[0], ...master, ekPreis: 0, updatedAt: new Date("2026-05-02T09:00:00Z") });
+    expect(Object.is(after.ekPreis, 0)).toBe(true);
+    expect((await snapshot()).movements).toEqual(before.movements);
+  });
+
+  test.each<[string, number, Partial<ArticleInput>, string]>([
+    ["a deleted article", 2, {}, "Artikel nicht gefunden"],
+    ["an id that is no number", Number.NaN, {}, "Artikel nicht gefunden"],
+    ["a purchase price of 1e308", 1, { ekPreis: 1e308 }, "Ungültige Menge"],
+    ["a minimum of −∞", 1, { mindestbestand: Number.NEGATIVE_INFINITY }, "Ungültige Menge"],
+  ])("%s is refused and nothing is written", async (_label, target, fields, message) => {
+    await createArticle(articleInput({ menge: 1 }));
+    await deleteArticle(await createArticle(articleInput({ artikelnummer: "T-2" })));
+    const before = await snapshot();
+    const { menge: _m, ...master } = articleInput({ name: "Anders", ...fields });
+    await expect(updateArticle(target, master)).rejects.toThrow(new Error(message));
+    expect(await snapshot()).toEqual(before);
+  });
+});
+
+describe("deleteArticle", () => {
+  test("removes the article and keeps its movements; a missing one is no error", async () => {
+    const keep = await createArticle(articleInput({ menge: 1 }));
+    const gone = await createArticle(articleInput({ artikelnummer: "T-2", menge: 2 }));
+    await bookMovement(gone, -1, "entnahme");
+    const journal = (await snapshot()).movements;
+    await deleteArticle(gone);
+    await deleteArticle(gone);
+    await deleteArticle(Number.NaN);
+    const after = await snapshot();
+    expect(after.articles.map((a) => a.id)).toEqual([keep]);
+    expect(after.movements).toEqual(journal);
   });
 });
 

@@ -1,23 +1,67 @@
-// The store's write operations: booking a stock change, creating an article,
-// finding or creating a section; plus quantity rounding and the low-stock rule.
+// The store's write operations: booking a stock change, creating, updating and
+// deleting an article, finding or creating a section; plus the quantity rules
+// every page shares (rounding, the range a quantity may take, the stock a
+// booking leaves, the low-stock rule, stock value and refill quantity).
 
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import { findSectionByNameIgnoringCase } from "./queries";
-import type { Article, ArticleInput } from "./records";
+import type { Article, ArticleInput, ArticleMasterData } from "./records";
 import { ArticleDisplayName, SECTION_COLOURS, type MovementType } from "./vocabulary";
 
 export const ARTICLE_NOT_FOUND = "Artikel nicht gefunden";
 export const INVALID_QUANTITY = "Ungültige Menge";
+
+/** Largest magnitude `round3` rounds exactly: x × 1000 stays within the doubles' whole numbers. */
+export const MAX_QUANTITY = 2 ** 53 / 1000;
 
 /** Three decimals: halves of the double product x × 1000 go towards +∞. Zero is never -0. */
 export function round3(x: number): number {
   return Math.round(x * 1000) / 1000 + 0;
 }
 
+/** A finite number `round3` holds exactly; anything else must not reach a table. */
+export function isStorableQuantity(x: unknown): x is number {
+  return typeof x === "number" && Number.isFinite(x) && Math.abs(x) <= MAX_QUANTITY;
+}
+
+/** The stock a booking of `delta` leaves: never below 0, three decimals. */
+export function stockAfterBooking(menge: number, delta: number): number {
+  return round3(Math.max(0, menge + delta));
+}
+
 /** The one low-stock rule: a minimum is set and the stock is at or below it. */
 export function isCritical(article: Pick<Article, "menge" | "mindestbestand">): boolean {
   return article.mindestbestand != null && article.menge <= article.mindestbestand;
+}
+
+/** Stock value of one article; a missing purchase price counts as 0. Not rounded. */
+export function stockValue(article: Pick<Article, "menge" | "ekPreis">): number {
+  return article.menge * (article.ekPreis ?? 0);
+}
+
+/** Refill to twice the minimum (none counts as 0) minus the stock, never below 0; not rounded. */
+export function reorderQuantity(article: Pick<Article, "menge" | "mindestbestand">): number {
+  const q = 2 * (article.mindestbestand ?? 0) - article.menge;
+  return q > 0 ? q : 0;
+}
+
+const OPTIONAL_NUMBERS = ["mindestbestand", "ekPreis", "vkPreis", "gewicht"] as const;
+
+// Refuses a number field outside the exact range; a typed "-0" is stored as 0.
+function checkedNumbers<T extends Partial<Pick<Article, "menge" | (typeof OPTIONAL_NUMBERS)[number]>>>(fields: T): T {
+  const out = { ...fields };
+  if ("menge" in out) {
+    if (!isStorableQuantity(out.menge)) throw new Error(INVALID_QUANTITY);
+    out.menge = out.menge + 0;
+  }
+  for (const k of OPTIONAL_NUMBERS) {
+    const v = out[k];
+    if (v == null) continue;
+    if (!isStorableQuantity(v)) throw new Error(INVALID_QUANTITY);
+    out[k] = (v + 0) as T[typeof k];
+  }
+  return out;
 }
 
 /**
@@ -30,15 +74,18 @@ export async function bookMovement(
   typ: MovementType,
   notiz = "",
 ): Promise<number> {
-  // A NaN or infinite change would be stored as the stock and spoil every figure.
-  if (typeof delta !== "number" || !Number.isFinite(delta)) throw new Error(INVALID_QUANTITY);
+  // A number beyond round3's range would be stored as ∞ or NaN and spoil every
+  // later figure: the change here, the new stock and the effective change below
+  // (those two for a stock stored before quantities were checked).
+  if (!isStorableQuantity(delta)) throw new Error(INVALID_QUANTITY);
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.articles, db.movements, async () => {
     const article = Number.isFinite(articleId) ? await db.articles.get(articleId) : undefined;
     if (!article) throw new Error(ARTICLE_NOT_FOUND);
-    const neuerBestand = round3(Math.max(0, article.menge + delta));
+    const neuerBestand = stockAfterBooking(article.menge, delta);
     const effective = round3(neuerBestand - article.menge);
+    if (!isStorableQuantity(neuerBestand) || !isStorableQuantity(effective)) throw new Error(INVALID_QUANTITY);
     await db.articles.update(article.id, { menge: neuerBestand, updatedAt: new Date() });
     await db.movements.add({
       articleId: article.id,
@@ -57,46 +104,65 @@ export async function bookMovement(
 
 /**
  * Stores a new article with its start stock as given and returns its id; a
- * start stock above 0 gets a "neu" movement of its own (a second write).
+ * start stock above 0 gets a "neu" movement of its own, in the same
+ * transaction, so the journal explains every stock.
  */
 export async function createArticle(data: ArticleInput): Promise<number> {
-  if (typeof data.menge !== "number" || !Number.isFinite(data.menge)) throw new Error(INVALID_QUANTITY);
+  // The database hands out id and the time stamps are ours, whatever the caller's object holds.
+  const { id: _id, createdAt: _c, updatedAt: _u, ...given } = data as ArticleInput & Partial<Article>;
+  const fields = checkedNumbers(given);
   const von = await currentUserName();
   const db = getDb();
-  // The database hands out id and the time stamps are ours, whatever the caller's object holds.
-  const { id: _id, createdAt: _c, updatedAt: _u, ...fields } = data as ArticleInput & Partial<Article>;
-  const createdAt = new Date();
-  const updatedAt = new Date();
-  const id = await db.articles.add({ ...fields, createdAt, updatedAt });
-  if (data.menge > 0) {
-    await db.movements.add({
-      articleId: id,
-      label: ArticleDisplayName(data),
-      einheit: data.einheit,
-      delta: data.menge,
-      neuerBestand: data.menge,
-      typ: "neu",
-      notiz: "Artikel angelegt",
-      von,
-      createdAt: new Date(),
-    });
-  }
-  return id;
+  return db.transaction("rw", db.articles, db.movements, async () => {
+    const createdAt = new Date();
+    const updatedAt = new Date();
+    const id = await db.articles.add({ ...fields, createdAt, updatedAt });
+    if (fields.menge > 0) {
+      await db.movements.add({
+        articleId: id,
+        label: ArticleDisplayName(fields),
+        einheit: fields.einheit,
+        delta: fields.menge,
+        neuerBestand: fields.menge,
+        typ: "neu",
+        notiz: "Artikel angelegt",
+        von,
+        createdAt: new Date(),
+      });
+    }
+    return id;
+  });
 }
 
-// Calls run one after another, so two overlapping calls for the same new name
-// make one section, not two.
-let sectionQueue: Promise<unknown> = Promise.resolve();
+/**
+ * Writes an article's master data: every given field but stock, id and
+ * creation time, with a new change time. Stock and journal stay as they are.
+ */
+export async function updateArticle(articleId: number, data: ArticleMasterData): Promise<void> {
+  const { id: _id, menge: _m, createdAt: _c, updatedAt: _u, ...given } = data as ArticleMasterData & Partial<Article>;
+  const fields = checkedNumbers(given);
+  const db = getDb();
+  const changed = Number.isFinite(articleId) ? await db.articles.update(articleId, { ...fields, updatedAt: new Date() }) : 0;
+  // Saving over a deleted article would otherwise report success and store nothing.
+  if (changed === 0) throw new Error(ARTICLE_NOT_FOUND);
+}
 
-/** Id of the section named `name` ignoring case; created with the next palette colour when missing. */
+/** Deletes one article; its movements stay in the journal. A missing article is no error. */
+export async function deleteArticle(articleId: number): Promise<void> {
+  if (Number.isFinite(articleId)) await getDb().articles.delete(articleId);
+}
+
+/**
+ * Id of the section named `name` ignoring case; created with the next palette
+ * colour when missing. Look-up, count and add are one transaction, so two
+ * calls for the same new name, from this window or another, make one section.
+ */
 export function ensureSection(name: string): Promise<number> {
-  const run = sectionQueue.then(async () => {
+  const db = getDb();
+  return db.transaction("rw", db.sections, async () => {
     const existing = await findSectionByNameIgnoringCase(name);
     if (existing) return existing.id;
-    const db = getDb();
     const n = await db.sections.count();
     return db.sections.add({ name, farbe: SECTION_COLOURS[n % SECTION_COLOURS.length], createdAt: new Date() });
   });
-  sectionQueue = run.catch(() => undefined);
-  return run;
 }

@@ -93,6 +93,28 @@ describe("seedDemoData on an empty database", () => {
   });
 });
 
+describe("seedDemoData that fails on the way", () => {
+  test.each<[string, "sections" | "articles" | "movements", number]>([
+    ["the third section", "sections", 3],
+    ["the tenth article", "articles", 10],
+    ["the tenth start stock movement", "movements", 10],
+    ["the last booking", "movements", 18],
+  ])("a failure at %s leaves no record of the run", async (_label, table, nth) => {
+    const db = getDb();
+    const add = db[table].add.bind(db[table]) as (...args: unknown[]) => Promise<number>;
+    let calls = 0;
+    vi.spyOn(db[table], "add").mockImplementation(((...args: unknown[]) => {
+      if (++calls === nth) return Promise.reject(new Error("Speicher voll"));
+      return add(...args);
+    }) as never);
+    await expect(seedDemoData()).rejects.toThrow("Speicher voll");
+    expect([await db.sections.count(), await db.articles.count(), await db.movements.count()]).toEqual([0, 0, 0]);
+    vi.restoreAllMocks();
+    await seedDemoData();
+    expect([await db.sections.count(), await db.articles.count(), await db.movements.count()]).toEqual([4, 14, 18]);
+  });
+});
+
 describe("seedDemoData beside the user's own data", () => {
   test("an existing R-1001 is kept, not overwritten, and takes booking 1 (never below 0)", async () => {
     const own = await createArticle(articleInput({ artikelnummer: "R-1001", name: "Eigenes Rohr", menge: 4, sectionId: 99 }));

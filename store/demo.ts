@@ -1,7 +1,10 @@
 // The example business a new user can load from the dashboard: four sections,
-// fourteen articles and four bookings, written through the store's operations.
+// fourteen articles and four bookings, written through the store's operations
+// inside one transaction, so a run is stored whole or not at all.
 
 import { bookMovement, createArticle, ensureSection } from "./booking";
+import { getDb } from "./db";
+import { currentUserName } from "./meta";
 import { findArticleByNumber } from "./queries";
 import type { MovementType } from "./vocabulary";
 
@@ -55,7 +58,7 @@ function demoSellingPrice(ekPreis: number | null): number | null {
   return ekPreis == null ? null : Math.round(1.35 * ekPreis * 100) / 100;
 }
 
-async function seed(): Promise<void> {
+async function seedSteps(): Promise<void> {
   const sectionIds = new Map<DemoSection, number>();
   for (const name of SECTIONS) sectionIds.set(name, await ensureSection(name));
 
@@ -83,6 +86,16 @@ async function seed(): Promise<void> {
     const article = await findArticleByNumber(b.artikelnummer);
     if (article) await bookMovement(article.id, b.delta, b.typ, b.notiz);
   }
+}
+
+// The operations join the surrounding transaction. It also keeps a run in
+// another window from interleaving: that one starts after this one committed
+// and finds its sections and articles.
+async function seed(): Promise<void> {
+  // Read first, so the booking person is known before the transaction opens.
+  await currentUserName();
+  const db = getDb();
+  await db.transaction("rw", [db.sections, db.articles, db.movements, db.meta], seedSteps);
 }
 
 let running: Promise<void> | null = null;

@@ -1,8 +1,9 @@
-// The inventory store's public surface.
+// The inventory store's public surface: records, vocabulary, named reads and
+// the operations that write. The database handle and its test reset stay
+// inside the store (tests import them from "@/store/db").
 
 export * from "./records";
 export * from "./vocabulary";
-export * from "./db";
 export * from "./meta";
 export * from "./queries";
 export * from "./booking";

@@ -38,6 +38,9 @@ export interface Article {
 /** What `createArticle` takes: every article field except id and time stamps. */
 export type ArticleInput = Omit<Article, "id" | "createdAt" | "updatedAt">;
 
+/** What `updateArticle` writes: every field but stock, id and time stamps. */
+export type ArticleMasterData = Omit<ArticleInput, "menge">;
+
 export interface Movement {
   id: number;
   /** Kept after the article is deleted. */

@@ -1,8 +1,8 @@
 // Reorder suggestions: critical articles and those whose stock covers at most
 // 21 days at the average withdrawals of the last 60 days.
 
-import { isCritical, round3 } from "./booking";
-import { getDb } from "./db";
+import { isCritical, reorderQuantity, round3 } from "./booking";
+import { allArticles, movementsAfter } from "./queries";
 import type { ReorderSuggestion } from "./records";
 
 export const REORDER_WINDOW_MS = 60 * 24 * 60 * 60 * 1000;
@@ -12,12 +12,8 @@ const TARGET_DAYS = 30;
 const NO_COVERAGE_SORT_KEY = 9999;
 
 export async function computeReorderSuggestions(now: Date = new Date()): Promise<ReorderSuggestion[]> {
-  const db = getDb();
   const windowStart = new Date(now.getTime() - REORDER_WINDOW_MS);
-  const [articles, movements] = await Promise.all([
-    db.articles.toArray(),
-    db.movements.where("createdAt").above(windowStart).toArray(),
-  ]);
+  const [articles, movements] = await Promise.all([allArticles(), movementsAfter(windowStart)]);
 
   const consumption = new Map<number, number>();
   for (const m of movements) {
@@ -31,7 +27,8 @@ export async function computeReorderSuggestions(now: Date = new Date()): Promise
     const reichweiteTage = rate > 0 ? Math.floor(artikel.menge / rate) : null;
     const kritisch = isCritical(artikel);
     if (!kritisch && (reichweiteTage === null || reichweiteTage > COVERAGE_LIMIT_DAYS)) continue;
-    const vorschlag = round3(Math.max(2 * (artikel.mindestbestand ?? 0) - artikel.menge, TARGET_DAYS * rate, 0));
+    // The refill to twice the minimum is never below 0, and neither is the rate.
+    const vorschlag = round3(Math.max(reorderQuantity(artikel), TARGET_DAYS * rate));
     list.push({ artikel, verbrauchProTag: round3(rate), reichweiteTage, vorschlag, kritisch });
   }
 

@@ -3,10 +3,14 @@
 //  1. articles page with 10,000 articles in 8 sections: time from one keystroke
 //     in the search field to the filtered list being in the DOM and painted;
 //  2. dashboard with 10,000 articles: time from navigation to the rendered key
-//     figures with 1,000 and with 200,000 movements in the journal.
+//     figures with 1,000 and with 200,000 movements in the journal;
+//  3. bookings per second: sequential bookMovement on a page that shows no
+//     data (nothing listens), beside the raw IndexedDB work of one booking.
 // Prints medians beside their targets; it asserts nothing.
 // Usage: node e2e/bench/pages.mjs [--rounds N]
-import { missingPrerequisites, startServer } from '../lib/server.mjs';
+import path from 'node:path';
+import { build } from 'vite';
+import { missingPrerequisites, repoRoot, startServer } from '../lib/server.mjs';
 import { launchFreshContext } from '../lib/browser.mjs';
 import { SEARCH_PLACEHOLDER, waitForAppDb, eventually } from '../lib/app.mjs';
 import assert from 'node:assert/strict';
@@ -17,6 +21,7 @@ const SECTIONS = 8;
 const TODAY_MOVEMENTS = 50;
 const SMALL_JOURNAL = 1000;
 const LARGE_JOURNAL = 200000;
+const BOOKINGS = 1000;
 const argRounds = process.argv.indexOf('--rounds');
 const LOADS = argRounds > 0 ? Number(process.argv[argRounds + 1]) : 7;
 
@@ -166,6 +171,62 @@ async function keystrokes(page, url, rows) {
   return samples;
 }
 
+// The store's own modules bundled for the benchmark page: the export exposes
+// no store to scripts, and a hook for this would ship in the product.
+async function storeBundle() {
+  const out = await build({
+    configFile: false,
+    logLevel: 'silent',
+    root: repoRoot,
+    resolve: { alias: { '@': repoRoot } },
+    define: { 'process.env.NODE_ENV': '"production"' },
+    build: { write: false, minify: true, emptyOutDir: false, lib: { entry: path.join(repoRoot, 'store/index.ts'), formats: ['iife'], name: '__kbStore' } },
+  });
+  return (Array.isArray(out) ? out[0] : out).output[0].code;
+}
+
+// Runs in the page: `count` bookings one after another through the store,
+// then the same IndexedDB work done raw (article get + put + movement add in
+// one transaction), and raw with a separate read of "konto" before each, the
+// shape a booking had while it read the booking person every time.
+async function bookingRuns({ count, articles }) {
+  const store = window.__kbStore;
+  const pick = (i) => ((i * 7919) % articles) + 1;
+  await store.bookMovement(1, 0, 'zugang');
+  let t = performance.now();
+  for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? 'entnahme' : 'zugang', 'Bench');
+  const viaStore = performance.now() - t;
+
+  const req = (r) => new Promise((res, rej) => { r.onsuccess = () => res(r.result); r.onerror = () => rej(r.error); });
+  const db = await req(indexedDB.open('kistenwart'));
+  const rawBooking = async (id, delta) => {
+    const tx = db.transaction(['articles', 'movements'], 'readwrite');
+    const a = await req(tx.objectStore('articles').get(id));
+    const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
+    tx.objectStore('articles').put({ ...a, menge, updatedAt: new Date() });
+    await req(tx.objectStore('movements').add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: 'zugang', notiz: 'Bench', von: '', createdAt: new Date() }));
+    await new Promise((res, rej) => { tx.oncomplete = res; tx.onerror = () => rej(tx.error); });
+  };
+  t = performance.now();
+  for (let i = 0; i < count; i++) await rawBooking(pick(i), i % 2 ? -1 : 1);
+  const raw = performance.now() - t;
+  t = performance.now();
+  for (let i = 0; i < count; i++) {
+    await req(db.transaction('meta').objectStore('meta').get('konto'));
+    await rawBooking(pick(i), i % 2 ? -1 : 1);
+  }
+  const rawWithRead = performance.now() - t;
+  db.close();
+  return { viaStore, raw, rawWithRead };
+}
+
+async function bookingRates(page, url, code) {
+  // A page of the origin that reads no data, so no live query re-runs per booking.
+  await page.goto(url('/impressum'));
+  await page.addScriptTag({ content: code });
+  return page.evaluate(bookingRuns, { count: BOOKINGS, articles: ARTICLES });
+}
+
 async function main() {
   const problems = missingPrerequisites();
   if (problems.length) {
@@ -198,6 +259,7 @@ async function main() {
     console.log(`data: journal grown to ${nextId - 1} movements in ${Date.now() - t} ms`);
     const large = await dashboardLoads(page, url, LOADS);
     const largeReads = await rawReadsMedian(page, LOADS);
+    const booked = await bookingRates(page, url, await storeBundle());
 
     const ratio = large.painted / small.painted;
     console.log('');
@@ -211,6 +273,11 @@ async function main() {
     console.log(`  raw reads, ${SMALL_JOURNAL}:   ${fmtReads(smallReads)}`);
     console.log(`  raw reads, ${LARGE_JOURNAL}: ${fmtReads(largeReads)}`);
     console.log(`  ratio ${LARGE_JOURNAL}/${SMALL_JOURNAL}          ${ratio.toFixed(2)}×   target ≤ 1.5×   ${ratio <= 1.5 ? 'met' : 'MISSED'}`);
+    const perSecond = (total) => `${((BOOKINGS * 1000) / total).toFixed(0)}/s (${ms(total / BOOKINGS)} each)`;
+    console.log(`bookings, ${BOOKINGS} one after another, no page listening, ${LARGE_JOURNAL} movements in the journal:`);
+    console.log(`  bookMovement                        ${perSecond(booked.viaStore)}`);
+    console.log(`  raw get+put+add                     ${perSecond(booked.raw)}`);
+    console.log(`  raw "konto" read, then get+put+add  ${perSecond(booked.rawWithRead)}`);
     return 0;
   } finally {
     await env.close();

@@ -110,8 +110,9 @@ export async function readTables(page, tables) {
   );
 }
 
-// Width and height of the photo stored with the first article of that number.
-export async function storedPhotoSize(page, artikelnummer) {
+// The photo stored with the first article of that number: width, height, type
+// and the SHA-256 of its bytes as hex; null without a photo (or article).
+export async function storedPhoto(page, artikelnummer) {
   return page.evaluate(
     async ({ name, artikelnummer }) => {
       const db = await new Promise((res, rej) => {
@@ -128,13 +129,41 @@ export async function storedPhotoSize(page, artikelnummer) {
         const a = all.find((x) => x.artikelnummer === artikelnummer);
         if (!a || !(a.bild instanceof Blob)) return null;
         const bmp = await createImageBitmap(a.bild);
-        return { width: bmp.width, height: bmp.height, type: a.bild.type };
+        const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', await a.bild.arrayBuffer()));
+        const sha256 = [...hash].map((b) => b.toString(16).padStart(2, '0')).join('');
+        return { width: bmp.width, height: bmp.height, type: a.bild.type, sha256 };
       } finally {
         db.close();
       }
     },
     { name: DB_NAME, artikelnummer },
   );
+}
+
+// Width and height of the photo stored with the first article of that number.
+export async function storedPhotoSize(page, artikelnummer) {
+  const photo = await storedPhoto(page, artikelnummer);
+  return photo && { width: photo.width, height: photo.height, type: photo.type };
+}
+
+// A 2000 × 1000 PNG drawn in the page, so the form gets a real decodable image.
+export async function makeTestPng(page) {
+  const dataUrl = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 2000;
+    c.height = 1000;
+    const g = c.getContext('2d');
+    const grad = g.createLinearGradient(0, 0, 2000, 1000);
+    grad.addColorStop(0, '#1e3a8a');
+    grad.addColorStop(1, '#fbbf24');
+    g.fillStyle = grad;
+    g.fillRect(0, 0, 2000, 1000);
+    g.fillStyle = '#fff';
+    g.font = 'bold 200px sans-serif';
+    g.fillText('Kiste 2000×1000', 100, 560);
+    return c.toDataURL('image/png');
+  });
+  return Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64');
 }
 
 // Writes records with their own ids straight into the tables. Fields named

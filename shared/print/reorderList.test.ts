@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it, vi, afterEach } from "vitest";
 import { article } from "./fixtures";
-import { buildReorderList, printReorderList, reorderQuantity } from "./reorderList";
+import { buildReorderList, printReorderList } from "./reorderList";
 
 const NBSP_FREE = (s: string | null | undefined) => (s ?? "").trim();
 
@@ -14,21 +14,6 @@ function rows(body: string): string[][] {
     [...tr.querySelectorAll("td")].map((td) => NBSP_FREE(td.textContent)),
   );
 }
-
-describe("reorderQuantity", () => {
-  it.each([
-    { mindestbestand: 15, menge: 12, want: 18 },
-    { mindestbestand: null, menge: 3, want: 0 },
-    { mindestbestand: null, menge: -3, want: 3 },
-    { mindestbestand: 5, menge: 10, want: 0 },
-    { mindestbestand: 5, menge: 11, want: 0 },
-    { mindestbestand: 0, menge: 0, want: 0 },
-    { mindestbestand: 5, menge: -2, want: 12 },
-    { mindestbestand: 2.5, menge: 1.25, want: 3.75 },
-  ])("min $mindestbestand, stock $menge → $want", ({ mindestbestand, menge, want }) => {
-    expect(reorderQuantity({ mindestbestand, menge })).toBe(want);
-  });
-});
 
 describe("buildReorderList", () => {
   const names = new Map([

@@ -1,16 +1,10 @@
 // Reorder list ("Bestellliste") of the critical articles: refill to twice the minimum.
 
 import { formatFullDate, formatNumber } from "@/shared/format";
-import type { Article } from "@/store";
+import { reorderQuantity, type Article } from "@/store";
 import { escapeHtml, openPrintWindow, type PrintDocument } from "./window";
 
 export type SectionNames = ReadonlyMap<number, string>;
-
-/** Twice the minimum (none counts as 0) minus the stock, never below 0; not rounded. */
-export function reorderQuantity(article: Pick<Article, "menge" | "mindestbestand">): number {
-  const q = 2 * (article.mindestbestand ?? 0) - article.menge;
-  return q > 0 ? q : 0;
-}
 
 function row(a: Article, sectionNames: SectionNames): string {
   const unit = escapeHtml(a.einheit);

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { bookMovement, createArticle, getDb, resetDbForTests, type Article } from "@/store";
+import { bookMovement, createArticle, type Article } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 
 const printLabel = vi.fn(async (_a: Article) => {});

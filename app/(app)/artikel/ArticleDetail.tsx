@@ -10,7 +10,7 @@ import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { Modal } from "@/shared/ui/Modal";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
-import { getDb, isCritical, MOVEMENT_TYPE_LABELS, movementsOfArticle, type Article, type Section } from "@/store";
+import { articleById, isCritical, MOVEMENT_TYPE_LABELS, movementsOfArticle, stockValue, type Article, type Section } from "@/store";
 import { newestMovements } from "./articleQueries";
 import type { Richtung } from "./bookingLogic";
 
@@ -25,7 +25,7 @@ export interface ArticleDetailProps {
 export function ArticleDetail({ artikel, sektion, onBuchen, onBearbeiten, onClose }: ArticleDetailProps) {
   const id = artikel.id;
   // Until delivered, and once the record is gone, the page's copy stands in.
-  const live = useLiveQuery(() => getDb().articles.get(id), [id]);
+  const live = useLiveQuery(() => articleById(id), [id]);
   const movements = useLiveQuery(async () => newestMovements(await movementsOfArticle(id), 10), [id]);
   const a = live ?? artikel;
   const kritisch = isCritical(a);
@@ -60,7 +60,7 @@ export function ArticleDetail({ artikel, sektion, onBuchen, onBearbeiten, onClos
         <div className="grid grid-cols-3 gap-3">
           <Figure caption="Bestand" value={`${formatNumber(a.menge)} ${a.einheit}`} warn={kritisch} />
           <Figure caption="Mindestbestand" value={a.mindestbestand == null ? "–" : `${formatNumber(a.mindestbestand)} ${a.einheit}`} />
-          <Figure caption="Lagerwert" value={a.ekPreis == null ? "–" : formatMoney(a.menge * a.ekPreis)} />
+          <Figure caption="Lagerwert" value={a.ekPreis == null ? "–" : formatMoney(stockValue(a))} />
         </div>
 
         <div className="flex flex-wrap gap-2">

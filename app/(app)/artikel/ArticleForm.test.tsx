@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { bookMovement, createArticle, ensureSection, getDb, resetDbForTests, type Article, type Section } from "@/store";
+import { bookMovement, createArticle, ensureSection, type Article, type Section } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { ArticleForm } from "./ArticleForm";
 
@@ -72,6 +73,30 @@ describe("ArticleForm, edit", () => {
     }
   });
 
+  test("an article whose section was deleted keeps its sectionId when saved", async () => {
+    const { sections, rohr } = await seed();
+    await getDb().sections.delete(rohr.sectionId);
+    const left = sections.filter((s) => s.id !== rohr.sectionId);
+    const onClose = vi.fn();
+    render(<ArticleForm artikel={rohr} sections={left} onClose={onClose} />);
+    expect((field("Sektion *") as unknown as HTMLSelectElement).selectedOptions[0].textContent).toBe("– gelöschte Sektion –");
+    type("Lagerort", "Regal 9");
+    fireEvent.click(screen.getByRole("button", { name: "Speichern" }));
+    await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
+    expect(await getDb().articles.get(rohr.id)).toMatchObject({ sectionId: rohr.sectionId, lagerort: "Regal 9" });
+  });
+
+  test("a price beyond the storable range shows the store's refusal and writes nothing", async () => {
+    const { sections, rohr } = await seed();
+    const onClose = vi.fn();
+    render(<ArticleForm artikel={rohr} sections={sections} onClose={onClose} />);
+    type("EK-Preis (€ / Einheit)", "1e308");
+    fireEvent.click(screen.getByRole("button", { name: "Speichern" }));
+    expect(await screen.findByText("Error: Ungültige Menge")).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(await getDb().articles.get(rohr.id)).toEqual(rohr);
+  });
+
   test("saving an article deleted meanwhile reports it instead of pretending success", async () => {
     const { sections, rohr } = await seed();
     const onClose = vi.fn();
@@ -96,6 +121,32 @@ describe("ArticleForm, new", () => {
     const made = await getDb().articles.where("artikelnummer").equals("ART-123456").first();
     expect(made).toMatchObject({ name: "Muffe", menge: -3, sectionId: sections[0].id, einheit: "Stück" });
     expect(await getDb().movements.where("articleId").equals(made!.id).count()).toBe(0);
+  });
+
+  test.each<[string, string, string | null, number]>([
+    ["exponent notation beyond the range", "1e308", "Error: Ungültige Menge", 0],
+    ["negative exponent notation beyond the range", "-1e308", "Error: Ungültige Menge", 0],
+    ["negative zero", "-0", null, 0],
+    ["exponent notation within the range", "1e3", null, 1000],
+  ])("start stock typed as %s", async (_label, text, fehler, menge) => {
+    const { sections } = await seed();
+    const before = await getDb().movements.count();
+    const onClose = vi.fn();
+    render(<ArticleForm sections={sections} onClose={onClose} />);
+    type("Artikelnummer", "M-1");
+    type("Name *", "Muffe");
+    type("Anfangsbestand", text);
+    fireEvent.click(screen.getByRole("button", { name: "Anlegen" }));
+    const made = () => getDb().articles.where("artikelnummer").equals("M-1").first();
+    if (fehler) {
+      expect(await screen.findByText(fehler)).toBeTruthy();
+      expect(onClose).not.toHaveBeenCalled();
+      expect(await made()).toBeUndefined();
+      expect(await getDb().movements.count()).toBe(before);
+    } else {
+      await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
+      expect(Object.is((await made())?.menge, menge)).toBe(true);
+    }
   });
 
   test("an automatic number that exists is refused with that number; the next try draws a new one", async () => {

@@ -9,7 +9,7 @@ import { errorText } from "@/shared/errorText";
 import { shrinkToJpeg } from "@/shared/photos";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { Modal } from "@/shared/ui/Modal";
-import { articlesByNumberIgnoringCase, createArticle, ensureSection, getDb, UNITS, type Article, type Section } from "@/store";
+import { articlesByNumberIgnoringCase, createArticle, ensureSection, UNITS, updateArticle, type Article, type Section } from "@/store";
 import {
   buildRecord,
   checkFields,
@@ -86,9 +86,7 @@ export function ArticleForm({ artikel, sections, onClose }: ArticleFormProps) {
         return;
       }
       if (edit) {
-        const changed = await getDb().articles.update(edit.id, { ...record, updatedAt: new Date() });
-        // Saving over a deleted article would otherwise report success and store nothing.
-        if (changed === 0) throw new Error("Artikel nicht gefunden");
+        await updateArticle(edit.id, record);
       } else {
         await createArticle({ ...record, menge: startStock(fields) });
       }

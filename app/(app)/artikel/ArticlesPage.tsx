@@ -22,7 +22,7 @@ import {
 import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
-import { getDb, isCritical, type Article, type Section } from "@/store";
+import { allArticles, allSections, deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
 import {
@@ -52,9 +52,7 @@ const TIPP =
 function deleteArticle(artikel: Article) {
   if (!window.confirm(`Artikel "${artikel.name}" (${artikel.artikelnummer}) wirklich löschen?`)) return;
   // A failed deletion shows nothing; the list simply stays as it is.
-  getDb()
-    .articles.delete(artikel.id)
-    .catch(() => undefined);
+  deleteStoredArticle(artikel.id).catch(() => undefined);
 }
 
 export function ArticlesPage() {
@@ -67,8 +65,8 @@ export function ArticlesPage() {
   const [sortKey, setSortKey] = useState<SortKey>("nummer");
   const [dialog, setDialog] = useState<OpenDialog>(null);
 
-  const sections = useLiveQuery(() => getDb().sections.toArray());
-  const articles = useLiveQuery(() => getDb().articles.toArray());
+  const sections = useLiveQuery(allSections);
+  const articles = useLiveQuery(allArticles);
 
   const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
   // Sorting all articles once and filtering the sorted list gives the same order

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, getDb, resetDbForTests, type Article } from "@/store";
+import { createArticle, type Article } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import { BookingDialog } from "./BookingDialog";
 
@@ -52,6 +53,33 @@ describe("BookingDialog", () => {
     fireEvent.submit(buchen().form!);
     expect(await screen.findByText("Bitte eine Menge größer 0 eingeben.")).toBeTruthy();
     expect(await getDb().movements.where("typ").equals("entnahme").count()).toBe(0);
+  });
+
+  test.each<[string, number, "entnahme" | "zugang", string]>([
+    ["a receipt of 1e308", 2, "zugang", "1e308"],
+    ["a withdrawal of 1e308", 2, "entnahme", "1e308"],
+    ["a receipt that would leave the storable range", 9007199254740, "zugang", "1"],
+  ])("%s shows the store's refusal and books nothing", async (_label, menge, richtung, text) => {
+    const a = await article(menge);
+    const before = await getDb().movements.toArray();
+    const onClose = vi.fn();
+    render(<BookingDialog artikel={a} startRichtung={richtung} onClose={onClose} />);
+    fireEvent.change(quantity(), { target: { value: text } });
+    fireEvent.click(buchen());
+    expect(await screen.findByText("Error: Ungültige Menge")).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(await getDb().articles.get(a.id)).toEqual(a);
+    expect(await getDb().movements.toArray()).toEqual(before);
+  });
+
+  test("a receipt on a negative stock previews the stock the store books", async () => {
+    const a = await article(-3);
+    const onClose = vi.fn();
+    render(<BookingDialog artikel={a} startRichtung="zugang" onClose={onClose} />);
+    expect(preview()).toBe("Neuer Bestand: 0 m");
+    fireEvent.click(buchen());
+    await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
+    expect((await getDb().articles.get(a.id))?.menge).toBe(0);
   });
 
   test("an article deleted after opening shows the store's error as Name: message and books nothing", async () => {

@@ -2,7 +2,7 @@
 // typed or scanned number means, and what the address's query string selects.
 // Pure functions so the list logic can be checked without rendering.
 
-import { isCritical, type Article } from "@/store";
+import { isCritical, stockValue, type Article } from "@/store";
 import { compareGerman, compareGermanNumeric } from "@/shared/sort";
 
 export type SortKey = "nummer" | "name" | "bestand" | "wert";
@@ -25,11 +25,6 @@ type Listable = Pick<
   Article,
   "id" | "artikelnummer" | "name" | "lagerort" | "notiz" | "sectionId" | "menge" | "mindestbestand" | "ekPreis"
 >;
-
-/** Stock value of one article; a missing purchase price counts as 0. */
-export function stockValue(a: Pick<Article, "menge" | "ekPreis">): number {
-  return a.menge * (a.ekPreis ?? 0);
-}
 
 const COMPARATORS: Record<SortKey, (a: Listable, b: Listable) => number> = {
   nummer: (a, b) => compareGermanNumeric(a.artikelnummer, b.artikelnummer),

@@ -2,7 +2,7 @@
 // automatic article number and the duplicate-number rule. Kept free of React
 // and of the database so the save rules can be checked directly.
 
-import type { Article, ArticleInput } from "@/store";
+import type { Article, ArticleMasterData } from "@/store";
 import { parseDecimal } from "@/shared/format";
 
 export interface ArticleFormFields {
@@ -21,9 +21,6 @@ export interface ArticleFormFields {
   lagerort: string;
   notiz: string;
 }
-
-/** The master data an edit writes: every field but stock, id and time stamps. */
-export type ArticleMasterData = Omit<ArticleInput, "menge">;
 
 // A stored number goes into its field as plain decimal text with a point.
 const numberText = (n: number | null | undefined) => (n == null ? "" : String(n));

@@ -26,6 +26,9 @@ describe("preview and change", () => {
     ["receipt", 0.1, "zugang", 0.2, 0.3, 0.2],
     ["tiny receipt leaves the rounded stock", 4, "zugang", 0.0004, 4, 0.0004],
     ["withdrawal rounds to three decimals", 1.23456, "entnahme", 0.0001, 1.234, -0.0001],
+    ["receipt on a negative stock is clamped at 0", -3, "zugang", 1, 0, 1],
+    ["receipt that lifts a negative stock above 0", -3, "zugang", 5, 2, 5],
+    ["withdrawal on a negative stock", -3, "entnahme", 1, 0, -1],
   ])("%s", (_what, menge, richtung, qty, preview, delta) => {
     expect(previewStock(menge, richtung, qty)).toBe(preview);
     expect(signedDelta(richtung, qty)).toBe(delta);

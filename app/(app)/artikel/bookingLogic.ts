@@ -1,8 +1,8 @@
 // The booking dialog's arithmetic: the typed quantity, the signed change handed
 // to the store and the preview of the new stock. The store decides the stock;
-// the preview only mirrors its rule (clamped at 0, three decimals).
+// the preview applies the store's own rule to the record the dialog holds.
 
-import { round3 } from "@/store";
+import { stockAfterBooking } from "@/store";
 import { parseDecimal } from "@/shared/format";
 
 export type Richtung = "entnahme" | "zugang";
@@ -22,5 +22,5 @@ export function signedDelta(richtung: Richtung, quantity: number): number {
 }
 
 export function previewStock(menge: number, richtung: Richtung, quantity: number): number {
-  return richtung === "entnahme" ? round3(Math.max(0, menge - quantity)) : round3(menge + quantity);
+  return stockAfterBooking(menge, signedDelta(richtung, quantity));
 }

@@ -1,32 +1,40 @@
 // Whether two reads of an article record hold the same content, so the list can
 // keep a row (and its photo's object URL) when a query re-runs for another write.
+// One comparison per field of the record type: a field added to `Article`
+// does not compile until it is given one here.
 
 import type { Article } from "@/store";
 
-const SCALARS = [
-  "id",
-  "artikelnummer",
-  "name",
-  "sectionId",
-  "menge",
-  "einheit",
-  "mindestbestand",
-  "lagerort",
-  "ekPreis",
-  "vkPreis",
-  "lieferant",
-  "gewicht",
-  "masse",
-  "notiz",
-] as const satisfies ReadonlyArray<keyof Article>;
+type FieldComparisons = { [K in keyof Article]-?: (a: Article[K], b: Article[K]) => boolean };
 
-const time = (d: Date | undefined) => (d instanceof Date ? d.getTime() : d);
+const time = (a: Date, b: Date) => (a instanceof Date && b instanceof Date ? a.getTime() === b.getTime() : a === b);
+
+// Each read hands out a new Blob; every write of a photo also moves updatedAt.
+const photo = (a: Blob | null, b: Blob | null) => (a == null || b == null ? a == b : a.size === b.size && a.type === b.type);
+
+const COMPARISONS: FieldComparisons = {
+  id: Object.is,
+  artikelnummer: Object.is,
+  name: Object.is,
+  sectionId: Object.is,
+  menge: Object.is,
+  einheit: Object.is,
+  mindestbestand: Object.is,
+  lagerort: Object.is,
+  ekPreis: Object.is,
+  vkPreis: Object.is,
+  lieferant: Object.is,
+  gewicht: Object.is,
+  masse: Object.is,
+  bild: photo,
+  notiz: Object.is,
+  createdAt: time,
+  updatedAt: time,
+};
+
+const FIELDS = Object.keys(COMPARISONS) as (keyof Article)[];
 
 export function sameArticle(a: Article, b: Article): boolean {
   if (a === b) return true;
-  for (const k of SCALARS) if (!Object.is(a[k], b[k])) return false;
-  if (time(a.updatedAt) !== time(b.updatedAt) || time(a.createdAt) !== time(b.createdAt)) return false;
-  // Each read hands out a new Blob; every write of a photo also moves updatedAt.
-  if (a.bild == null || b.bild == null) return a.bild == b.bild;
-  return a.bild.size === b.bild.size && a.bild.type === b.bild.type;
+  return FIELDS.every((k) => (COMPARISONS[k] as (x: unknown, y: unknown) => boolean)(a[k], b[k]));
 }

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, getDb, resetDbForTests, type Movement } from "@/store";
+import { createArticle, ensureSection, type Movement } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 
 const push = vi.fn();

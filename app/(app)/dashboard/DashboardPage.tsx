@@ -11,7 +11,7 @@ import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { countMovementsAfter, getDb, movementsNewestFirst, seedDemoData } from "@/store";
+import { allArticles, allSections, countMovementsAfter, movementsNewestFirst, seedDemoData } from "@/store";
 import {
   articleCountBySection,
   criticalArticles,
@@ -28,8 +28,8 @@ const CRITICAL_SHOWN = 6;
 export function DashboardPage() {
   const router = useRouter();
   const [suche, setSuche] = useState("");
-  const sections = useLiveQuery(() => getDb().sections.toArray());
-  const articles = useLiveQuery(() => getDb().articles.toArray());
+  const sections = useLiveQuery(allSections);
+  const articles = useLiveQuery(allArticles);
   // Index-limited journal reads: never the whole movements table.
   const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
   const today = useLiveQuery(() => countMovementsAfter(startOfDay(new Date())));

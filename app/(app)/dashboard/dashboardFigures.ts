@@ -1,8 +1,7 @@
 // The dashboard's derived figures and addresses, computed from the records the
 // page's live queries deliver.
 
-import { isCritical, type Article, type Section } from "@/store";
-import { stockValue } from "../artikel/articleFilters";
+import { isCritical, stockValue, type Article, type Section } from "@/store";
 
 /** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
 export function startOfDay(now: Date): Date {

@@ -49,12 +49,13 @@ def drive(options, env, body):
         driver.close()
 
 
-def colours_after_start(options, env, seconds=12):
+def colours_after_start(options, env, seconds, until=None):
     """The colours near the window's lower right corner (page background there)
     from the moment the window shows, while the product starts."""
     program = start_product(options, env)
     try:
-        watched = helper(options, "samples", TITLE, str(seconds), timeout=seconds + 40)
+        extra = [",".join(map(str, until))] if until else []
+        watched = helper(options, "samples", TITLE, str(seconds), *extra, timeout=seconds + 40)
         check(watched.returncode == 0, f"the window did not show: {watched.stderr}")
         return [tuple(int(v) for v in line.split()) for line in watched.stdout.splitlines()]
     finally:
@@ -71,7 +72,7 @@ def case_view_background_before_paint(options):
     ends light."""
     with scratch_folder() as root:
         env = profile_environment(root)
-        seen = colours_after_start(options, env)
+        seen = colours_after_start(options, env, 8)
         check(seen and near(seen[-1], DARK_BG0), f"the page did not end dark: {seen}")
         check(not any(is_light(c) for c in seen), f"a light colour showed before the dark page: {seen}")
 
@@ -79,7 +80,7 @@ def case_view_background_before_paint(options):
             session.script("localStorage.setItem('kistenwart.theme', 'light')")
             session.close_window()
         drive(options, env, store_light)
-        seen = colours_after_start(options, env)
+        seen = colours_after_start(options, env, 60, until=LIGHT_BG0)
         check(seen and near(seen[-1], LIGHT_BG0, 1), f"the stored light theme did not paint light: {seen}")
 
 

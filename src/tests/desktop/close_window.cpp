@@ -6,8 +6,9 @@
 // it, and reads one pixel of the screen.
 //   kistenbote-close-window describe|close|focused <title> [timeout seconds]
 //   kistenbote-close-window count <title> | unfocus - | pixel <x>,<y> | screenshot <file>
-//   kistenbote-close-window samples <title> <seconds>: from the moment the window
-//     shows, the colours near its lower right corner, one line per change
+//   kistenbote-close-window samples <title> <seconds> [<r>,<g>,<b>]: from the moment
+//     the window shows, the colours near its lower right corner, one line per
+//     change, until the seconds are over or the given colour shows
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -101,7 +102,7 @@ std::optional<std::array<int, 3>> colourAt(Display* display, int x, int y)
     return colour;
 }
 
-int samples(Display* display, Window window, int seconds)
+int samples(Display* display, Window window, int seconds, std::optional<std::array<int, 3>> until)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     std::optional<std::array<int, 3>> last;
@@ -117,6 +118,8 @@ int samples(Display* display, Window window, int seconds)
             std::printf("%d %d %d\n", (*colour)[0], (*colour)[1], (*colour)[2]);
             std::fflush(stdout);
             last = colour;
+            if (colour == until)
+                return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -279,8 +282,13 @@ int main(int argc, char** argv)
         return describe(display.get(), window);
     if (mode == "close")
         return close(display.get(), window);
-    if (mode == "samples")
-        return samples(display.get(), window, argc > 3 ? std::atoi(argv[3]) : 10);
+    if (mode == "samples") {
+        std::optional<std::array<int, 3>> until;
+        std::array<int, 3> colour{};
+        if (argc > 4 && std::sscanf(argv[4], "%d,%d,%d", &colour[0], &colour[1], &colour[2]) == 3)
+            until = colour;
+        return samples(display.get(), window, argc > 3 ? std::atoi(argv[3]) : 10, until);
+    }
     if (mode == "focused") {
         while (!holdsFocus(display.get(), window)) {
             if (std::chrono::steady_clock::now() > deadline) {

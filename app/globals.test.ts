@@ -96,4 +96,17 @@ describe("style sheet", () => {
     expect(decls.filter((d) => !d.guarded).map((d) => d.value)).toContain(fallback);
     expect(decls.some((d) => d.guarded && d.value.includes("color-mix(in oklab"))).toBe(true);
   });
+
+  it("draws selects like the other fields: no native box, an arrow in token colours only", () => {
+    const [select] = rules("select.input");
+    expect(enclosing(select)).toContain("@layer components");
+    const decls = Object.fromEntries(select.nodes.flatMap((d) => (d.type === "decl" ? [[d.prop, d.value]] : [])));
+    expect(decls.appearance).toBe("none");
+    const image = decls["background-image"] ?? "";
+    expect(image).toMatch(/gradient/);
+    // Every colour of the arrow is a token or transparent, so both themes recolour it.
+    const colours = image.replace(/var\(--color-[a-z0-9-]+\)/g, "TOKEN").match(/#[0-9a-f]{3,8}\b|rgba?\(|hsla?\(|oklch\(|\b(?:white|black|gr[ae]y)\b/gi);
+    expect(colours).toBeNull();
+    expect(image).toContain("var(--color-mut)");
+  });
 });

@@ -1,16 +1,22 @@
-// Reorder list from the dashboard: the popup's document, its rows and its escaping.
+// Print windows: the reorder list from the dashboard (its document, rows and
+// escaping) and the article label from the detail view.
 import assert from 'node:assert/strict';
 import { test } from './lib/harness.mjs';
-import { articleRecord, fixClock, writeTables } from './lib/app.mjs';
+import { articleRecord, articleRow, dialog, fixClock, writeTables } from './lib/app.mjs';
 
 // Keeps popups from blocking on print and records what the page asked for:
 // the window.open arguments, the markup written into the window, print calls.
+// `inClick` tells whether the window was asked for while the click was still
+// being dispatched: the desktop web view refuses it any later.
 function spyOnPrintWindows() {
   const open = window.open;
   window.__kbPrint = [];
+  let inClick = false;
+  window.addEventListener('click', () => (inClick = true), true);
+  window.addEventListener('click', () => (inClick = false));
   window.open = function (...args) {
     const w = open.apply(this, args);
-    const rec = { args, html: '', printed: 0 };
+    const rec = { args, html: '', printed: 0, inClick };
     window.__kbPrint.push(rec);
     if (w) {
       w.print = () => {
@@ -120,4 +126,39 @@ test('reorder list popup: rows of all critical articles with order quantities, r
   assert.deepEqual(doc.rows[0][1].elements, ['br', 'small'], 'name, line break, note — no tags from the texts');
   assert.deepEqual(doc.rows[0][1].note, ["Kunde's <i>Eilt</i>", 'color:#666']);
   assert.deepEqual(doc.rows[1][1].elements, [], 'empty note: no second line');
+});
+
+test('label: the first click opens the window inside the click, the QR code follows', async ({ page, context, url }) => {
+  await context.addInitScript(spyOnPrintWindows);
+  await page.goto(url('/dashboard'));
+  await page.getByRole('heading', { name: 'Willkommen bei Kistenbote!' }).waitFor();
+  await writeTables(page, {
+    sections: [{ id: 1, name: 'Kleinteile', farbe: '#fbbf24', createdAt: '2026-12-01T08:00:00+01:00' }],
+    articles: [articleRecord({ id: 1, artikelnummer: 'K-<4>', name: 'Kabel & "Binder"', lagerort: 'Schrank <D2>' })],
+  });
+  await page.goto(url('/artikel'));
+  await articleRow(page, 'K-<4>').getByTitle('Details & Historie anzeigen').first().click();
+  const detail = dialog(page, 'Kabel & "Binder"');
+
+  const popupEvent = context.waitForEvent('page');
+  await detail.getByRole('button', { name: 'Etikett drucken' }).click();
+  const popup = await popupEvent;
+  await popup.waitForFunction(() => !!document.querySelector('.etikett > svg'));
+  await popup.waitForFunction(() => document.readyState === 'complete');
+
+  const [rec, ...more] = await page.evaluate(() => window.__kbPrint);
+  assert.equal(more.length, 0, 'one window per click');
+  assert.deepEqual(rec.args, ['', '_blank', 'width=420,height=560']);
+  assert.equal(rec.inClick, true, 'the window is asked for inside the click, before the QR writer has loaded');
+  assert.equal(rec.printed, 1, 'prints itself once on load');
+  const label = await popup.evaluate(() => ({
+    title: document.title,
+    blocks: [...document.querySelector('.etikett').children].map((c) => (c.tagName === 'svg' ? 'svg' : [c.className, c.textContent])),
+    qr: [document.querySelector('svg').getAttribute('width'), document.querySelector('svg').getAttribute('height')],
+  }));
+  assert.deepEqual(label, {
+    title: 'Etikett K-<4>',
+    blocks: ['svg', ['nr', 'K-<4>'], ['name', 'Kabel & "Binder"'], ['ort', 'Schrank <D2>']],
+    qr: ['190', '190'],
+  });
 });

@@ -44,13 +44,24 @@ export function buildPrintHtml(title: string, body: string): string {
   );
 }
 
-export function openPrintWindow(title: string, body: string, width = 820, height = 900): void {
+/**
+ * Asks for the blank print window. Must run inside the user's click: the
+ * desktop web view refuses a window asked for after an await. Shows the
+ * popup-blocker alert and gives null when the window is refused.
+ */
+export function openBlankPrintWindow(width = 820, height = 900): Window | null {
   const win = window.open("", "_blank", `width=${width},height=${height}`);
-  if (!win) {
-    window.alert(POPUP_BLOCKED_MESSAGE);
-    return;
-  }
+  if (!win) window.alert(POPUP_BLOCKED_MESSAGE);
+  return win;
+}
+
+export function writePrintDocument(win: Window, title: string, body: string): void {
   win.document.open();
   win.document.write(buildPrintHtml(title, body));
   win.document.close();
+}
+
+export function openPrintWindow(title: string, body: string, width = 820, height = 900): void {
+  const win = openBlankPrintWindow(width, height);
+  if (win) writePrintDocument(win, title, body);
 }

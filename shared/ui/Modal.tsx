@@ -5,6 +5,7 @@
 
 import { X } from "lucide-react";
 import { useId, type ReactNode } from "react";
+import { useReportDialog } from "./dialogWatch";
 
 export interface ModalProps {
   titel: string;
@@ -15,6 +16,8 @@ export interface ModalProps {
 
 export function Modal({ titel, onClose, children, breit = false }: ModalProps) {
   const titleId = useId();
+  // The page above learns when its last dialog has closed (focus goes back to it).
+  useReportDialog();
   return (
     <div
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4"

@@ -90,4 +90,47 @@ describe("ArticlesPage", () => {
     fireEvent.change(await screen.findByRole("combobox", { name: "Sortierung" }), { target: { value: "wert" } });
     await waitFor(() => expect(rowNumbers()).toEqual(["B", "A"]));
   });
+
+  // How a dialog opened from the list ends; afterwards a hand-held scanner must
+  // type into the search field again, over the last code.
+  const closeButton = (dlg: HTMLElement) => fireEvent.click(within(dlg).getByRole("button", { name: "Schließen" }));
+  test.each([
+    {
+      case: "a withdrawal booked from Enter",
+      open: () => fireEvent.keyDown(searchField(), { key: "Enter" }),
+      end: (dlg: HTMLElement) => fireEvent.click(within(dlg).getByRole("button", { name: "Buchen" })),
+    },
+    { case: "a withdrawal closed unbooked", open: () => fireEvent.keyDown(searchField(), { key: "Enter" }), end: closeButton },
+    {
+      case: "the article form cancelled",
+      open: () => fireEvent.click(screen.getByRole("button", { name: /Neuer Artikel/ })),
+      end: (dlg: HTMLElement) => fireEvent.click(within(dlg).getByRole("button", { name: "Abbrechen" })),
+    },
+    { case: "the detail view closed", open: () => fireEvent.click(screen.getByText("R-1002")), end: closeButton },
+    {
+      case: "the detail view handing over to a booking",
+      open: () => fireEvent.click(screen.getByText("R-1002")),
+      end: async (dlg: HTMLElement) => {
+        fireEvent.click(within(dlg).getByRole("button", { name: /Zugang/ }));
+        const booking = await screen.findByRole("heading", { name: "Buchung: Rohr dick" });
+        // Still inside a dialog: the search field must not take focus yet.
+        await new Promise((r) => setTimeout(r, 20));
+        expect(document.activeElement).not.toBe(searchField());
+        closeButton(booking.closest("[role=dialog]") as HTMLElement);
+      },
+    },
+  ])("after $case, focus is back in the search field with its whole text selected", async ({ open, end }) => {
+    await seed();
+    render(<ArticlesPage />);
+    await screen.findByText("R-1002");
+    fireEvent.change(searchField(), { target: { value: "R-1002" } });
+    open();
+    const dlg = await screen.findByRole("dialog");
+    (document.activeElement as HTMLElement | null)?.blur();
+    await end(dlg);
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    const field = searchField() as HTMLInputElement;
+    await waitFor(() => expect(document.activeElement).toBe(field));
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(["R-1002", 0, 6]);
+  });
 });

@@ -21,6 +21,7 @@ import {
 } from "react";
 import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
+import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
 import { allArticles, allSections, deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
 import { ArticleDetail } from "./ArticleDetail";
@@ -88,6 +89,14 @@ export function ArticlesPage() {
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const view = useViewport(bodyRef, sections !== undefined && articles !== undefined);
 
+  // Whatever dialog closed, the next hand-held scan goes into the search field
+  // and replaces the last code; its Enter then opens the next withdrawal.
+  const searchRef = useRef<HTMLInputElement>(null);
+  const dialogWatch = useAllDialogsClosed(() => {
+    searchRef.current?.focus();
+    searchRef.current?.select();
+  });
+
   if (!sections || !articles) return null;
 
   const range = rowWindow(listed.length, view.offset, view.viewport, view.rowHeight);
@@ -103,7 +112,7 @@ export function ArticlesPage() {
 
   const alleOn = sectionId === null && !nurKritische;
 
-  return (
+  const page = (
     <div className="space-y-4">
       <div className="flex items-center justify-between gap-3">
         <h1 className="text-2xl font-bold">Artikel</h1>
@@ -116,6 +125,7 @@ export function ArticlesPage() {
         <div className="relative w-full max-w-sm">
           <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
           <input
+            ref={searchRef}
             className="input pl-9"
             type="text"
             placeholder="Suchen oder Barcode scannen, Enter bucht …"
@@ -184,7 +194,8 @@ export function ArticlesPage() {
           <thead>
             <tr>
               <th className="th">Artikelnr.</th>
-              <th className="th">Artikel</th>
+              {/* The name column takes what the others leave and gives way first. */}
+              <th className="th w-full">Artikel</th>
               <th className="th">Sektion</th>
               <th className="th hidden lg:table-cell">Lagerort</th>
               <th className="th text-right">Bestand</th>
@@ -235,6 +246,7 @@ export function ArticlesPage() {
       )}
     </div>
   );
+  return <DialogWatch.Provider value={dialogWatch}>{page}</DialogWatch.Provider>;
 }
 
 interface Viewport {
@@ -313,13 +325,13 @@ const ArticleRow = memo(
     const detail = () => open({ kind: "detail", artikel: a });
     return (
       <tr data-row className="group hover:bg-bg2/50">
-        <td className="td cursor-pointer font-mono text-xs text-mut" title="Details & Historie anzeigen" onClick={detail}>
+        <td className="td cursor-pointer font-mono text-xs whitespace-nowrap text-mut" title="Details & Historie anzeigen" onClick={detail}>
           {a.artikelnummer}
         </td>
-        <td className="td cursor-pointer" title="Details & Historie anzeigen" onClick={detail}>
+        <td className="td w-full max-w-0 cursor-pointer" title="Details & Historie anzeigen" onClick={detail}>
           <div className="flex items-center gap-3">
             <ArticleThumbnail blob={a.bild} name={a.name} />
-            <div className="min-w-0 max-w-xs">
+            <div className="min-w-0">
               <div className="truncate font-medium group-hover:text-acc">{a.name}</div>
               {a.notiz && <div className="truncate text-xs text-mut">{a.notiz}</div>}
             </div>
@@ -338,7 +350,7 @@ const ArticleRow = memo(
           {kritisch && <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />}
           {`${formatNumber(a.menge)} ${a.einheit}`}
         </td>
-        <td className="td text-right">
+        <td className="td text-right whitespace-nowrap">
           <div className="inline-flex gap-1">
             <IconButton label="Entnahme buchen" hover="hover:text-bad" onClick={() => open({ kind: "buchen", artikel: a, richtung: "entnahme" })}>
               <Minus size={14} />

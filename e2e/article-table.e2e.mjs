@@ -1,0 +1,59 @@
+// The article table at different window widths: the name column gives way (one
+// line, ellipsis), so the table never grows past the card for a long name; a
+// card narrower than the table's 720 px minimum scrolls sideways.
+import assert from 'node:assert/strict';
+import { test } from './lib/harness.mjs';
+import { articleRecord, articleRow, loadDemoData, writeTables } from './lib/app.mjs';
+
+const LONG_NAME = 'Edelstahl-Vierkantrohr 40×40×2 mm geschliffen Korn 240 (6 m), Werkstoff 1.4301, '.repeat(3);
+
+const LAYOUT = () => {
+  const card = document.querySelector('table').closest('.card');
+  const box = card.getBoundingClientRect();
+  const inner = [box.left + card.clientLeft, box.left + card.clientLeft + card.clientWidth];
+  const row = document.querySelector('tbody tr[data-row]');
+  const del = row.querySelector('button[aria-label="Löschen"]').getBoundingClientRect();
+  const name = row.children[1].querySelector('.truncate');
+  return {
+    cardWidth: card.clientWidth,
+    tableWidth: document.querySelector('table').getBoundingClientRect().width,
+    scrolls: card.scrollWidth > card.clientWidth,
+    deleteInside: inner[0] <= del.left && del.right <= inner[1] + 0.5,
+    nameOneLine: name.getBoundingClientRect().height < 24,
+    nameCut: name.scrollWidth > name.clientWidth,
+    columns: [...document.querySelectorAll('thead th')].filter((th) => th.getBoundingClientRect().width > 0).length,
+  };
+};
+
+test('article table: the name gives way, so the actions stay inside the card; a card under 720 px scrolls', async ({ page, url }) => {
+  await loadDemoData(page, url);
+  await writeTables(page, {
+    articles: [articleRecord({ id: 100, artikelnummer: 'A-0001', name: LONG_NAME, notiz: 'Zuschnitt auf Anfrage, '.repeat(8), sectionId: 4, lagerort: 'Werkstatt · Schrank D1' })],
+  });
+  await page.goto(url('/artikel'));
+  await articleRow(page, 'A-0001').waitFor();
+
+  // Window widths: the desktop default and a little less; below 1024 px the
+  // storage column goes, below 768 px the sidebar, then a phone.
+  const cases = [
+    { width: 1280, columns: 6, scrolls: false },
+    { width: 1200, columns: 6, scrolls: false },
+    { width: 1023, columns: 5, scrolls: true },
+    { width: 900, columns: 5, scrolls: true },
+    { width: 768, columns: 5, scrolls: true },
+    { width: 767, columns: 5, scrolls: false },
+    { width: 390, columns: 5, scrolls: true },
+  ];
+  for (const c of cases) {
+    await page.setViewportSize({ width: c.width, height: 820 });
+    await page.waitForFunction((w) => window.innerWidth === w, c.width);
+    const got = await page.evaluate(LAYOUT);
+    const what = `${c.width} px window, card ${got.cardWidth} px`;
+    assert.equal(got.columns, c.columns, `${what}: visible columns`);
+    assert.equal(got.nameOneLine && got.nameCut, true, `${what}: the long name stands on one line, cut`);
+    assert.equal(got.cardWidth < 720, c.scrolls, `${what}: card width against the table's minimum`);
+    assert.equal(got.scrolls, c.scrolls, `${what}: sideways scrolling`);
+    if (c.scrolls) assert.ok(Math.abs(got.tableWidth - 720) < 1, `${what}: the table keeps its 720 px minimum, not ${got.tableWidth}`);
+    else assert.equal(got.deleteInside, true, `${what}: the first row's delete button lies inside the card`);
+  }
+});

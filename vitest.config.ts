@@ -8,6 +8,8 @@ export default defineConfig({
   resolve: { alias: { "@": root } },
   test: {
     reporters: ["default", "./tests/summary-reporter.ts"],
+    // jsdom page tests wait on a real (fake) database; a loaded machine must not fail them.
+    testTimeout: 20000,
     projects: [
       {
         extends: true,

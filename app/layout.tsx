@@ -1,18 +1,28 @@
 // Root of every document: language, head, style sheet and the theme script
 // that must run before the body is painted.
 
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
+import path from "node:path";
 import type { Metadata, Viewport } from "next";
 import type { ReactNode } from "react";
 import { THEME_SCRIPT } from "@/shared/theme";
 import "./globals.css";
+
+// 16 hex digits of the icon's SHA-256, read when the documents are rendered at
+// build time: a new picture gets a new address, so no cache keeps the old one.
+const ICON_VERSION = createHash("sha256")
+  .update(readFileSync(path.join(process.cwd(), "public", "icon.svg")))
+  .digest("hex")
+  .slice(0, 16);
 
 export const metadata: Metadata = {
   title: "Kistenbote – Lager & Inventur",
   description:
     "Lagerverwaltung mit eigenen Sektionen, Artikelnummern, Buchungen, Inventur und KI-Assistent.",
   manifest: "/manifest.webmanifest",
-  // The query only busts caches; the host ignores it.
-  icons: { icon: [{ url: "/icon.svg?v=1", type: "image/svg+xml", sizes: "any" }] },
+  // The query only marks the version; the host ignores it.
+  icons: { icon: [{ url: `/icon.svg?${ICON_VERSION}`, type: "image/svg+xml", sizes: "any" }] },
 };
 
 export const viewport: Viewport = {

@@ -1,3 +1,6 @@
-export default function StartPage() {
-  return <main className="p-6">Kistenbote</main>;
+// "/": the public start page, in the root layout alone.
+import { LandingPage } from "./LandingPage";
+
+export default function Page() {
+  return <LandingPage />;
 }

@@ -1,8 +1,39 @@
 # C++ tests of the desktop host, sourced by scripts/test.sh (which defines
-# `stage` and `run`): the Release build with ctest, the same tests under
+# `stage` and `run`): a configure with BUILD_TESTING=OFF that must not look
+# for any test tool, the Release build with ctest, the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer (without the window tests
-# labelled "desktop", but for closing during a request flood), and a bounded libFuzzer run over the serving core.
+# labelled "desktop", but for closing during a request flood), and a bounded
+# libFuzzer run over the serving core.
 # Expects the web export in .next-export/.
+
+stage "configure without tests (BUILD_TESTING=OFF)"
+# Configure only: the program's sources are the ones the Release build below
+# compiles. Each test tool leaves a cache entry once looked for.
+cpp_without_tests() {
+  local dir failures=0
+  dir=$(mktemp -d /tmp/kistenbote-notests-XXXXXX) || return 1
+  if ! cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$dir/configure.log" 2>&1; then
+    cat "$dir/configure.log"
+    failures=1
+  else
+    local looked targets
+    looked=$(grep -E '^(GTest_DIR|GTEST_INCLUDE_DIR|WEBKIT_WEBDRIVER|X11_FOUND|_?Python3_EXECUTABLE)[:=]' \
+      "$dir/CMakeCache.txt")
+    if [ -n "$looked" ]; then
+      echo "test tools looked for with BUILD_TESTING=OFF:"; echo "$looked"
+      failures=1
+    fi
+    targets=$(cmake --build "$dir" --target help)
+    if ! grep -qx '\.\.\. kistenbote' <<<"$targets" || grep -qE 'tests|test-server|automation' <<<"$targets"; then
+      echo "BUILD_TESTING=OFF should give the program and no test target:"; echo "$targets"
+      failures=1
+    fi
+  fi
+  rm -rf "$dir"
+  echo "configure without tests: $((1 - failures)) passed, $failures failed"
+  return "$failures"
+}
+run cpp-without-tests cpp_without_tests
 
 stage "C++ build and tests (ctest)"
 run cpp-build cmake -S . -B build -DCMAKE_BUILD_TYPE=Release

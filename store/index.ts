@@ -9,3 +9,5 @@ export * from "./queries";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./stocktake";
+export * from "./reports";

@@ -1,11 +1,13 @@
-// Rasterises the icon design with 8 × 8 supersampling. The design lives in a
-// 64 × 64 box: a square with corner radius 14 filled #0f141c, and a stroke of
-// width 4 with round joins in #ffb224 along a hexagon and three inner edges.
+// The icon design, rasterised with 8 × 8 supersampling or written as SVG. It
+// lives in a 64 × 64 box: a square with corner radius 14 filled #0f141c, and a
+// stroke of width 4 with round joins in #ffb224 along a hexagon and three inner
+// edges. Both forms read the same shapes below.
 #include "app/icon_art.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 namespace kistenbote::app {
 namespace {
@@ -23,11 +25,45 @@ constexpr double StrokeHalfWidth = 2.0;
 constexpr std::array<std::uint8_t, 3> Dark{0x0f, 0x14, 0x1c};
 constexpr std::array<std::uint8_t, 3> Amber{0xff, 0xb2, 0x24};
 
-constexpr std::array<Segment, 9> Outline{{
-    {{32, 12}, {14, 21}}, {{14, 21}, {14, 43}}, {{14, 43}, {32, 52}},
-    {{32, 52}, {50, 43}}, {{50, 43}, {50, 21}}, {{50, 21}, {32, 12}},
-    {{14, 21}, {32, 30}}, {{32, 30}, {50, 21}}, {{32, 30}, {32, 52}},
-}};
+// The box seen from above at an angle: its outline (closed), the two top
+// edges meeting at the near corner, and the near vertical edge.
+constexpr std::array<Point, 6> Hexagon{{{32, 12}, {14, 21}, {14, 43}, {32, 52}, {50, 43}, {50, 21}}};
+constexpr std::array<Point, 3> TopEdges{{{14, 21}, {32, 30}, {50, 21}}};
+constexpr std::array<Point, 2> NearEdge{{{32, 30}, {32, 52}}};
+
+struct Line {
+    std::span<const Point> points;
+    bool closed;
+};
+constexpr std::array<Line, 3> Lines{{{Hexagon, true}, {TopEdges, false}, {NearEdge, false}}};
+
+constexpr std::array<Segment, 9> Outline = [] {
+    std::array<Segment, 9> segments{};
+    std::size_t n = 0;
+    for (const Line& line : Lines) {
+        for (std::size_t i = 0; i + 1 < line.points.size(); ++i)
+            segments[n++] = {line.points[i], line.points[i + 1]};
+        if (line.closed)
+            segments[n++] = {line.points.back(), line.points.front()};
+    }
+    return segments;
+}();
+
+std::string hex(const std::array<std::uint8_t, 3>& c)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string text = "#";
+    for (const auto v : c) {
+        text += Digits[v >> 4];
+        text += Digits[v & 15];
+    }
+    return text;
+}
+
+std::string number(double v)
+{
+    return std::to_string(std::lround(v));
+}
 
 bool insideRoundedSquare(Point p)
 {
@@ -56,6 +92,23 @@ bool onStroke(Point p)
 }
 
 } // namespace
+
+std::string renderIconSvg()
+{
+    std::string path;
+    for (const Line& line : Lines) {
+        for (std::size_t i = 0; i < line.points.size(); ++i)
+            path += (i == 0 ? (path.empty() ? "M" : " M") : "L") + number(line.points[i].x) + " " +
+                    number(line.points[i].y);
+        if (line.closed)
+            path += "Z";
+    }
+    const std::string size = number(DesignSize);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + size + " " + size + "\">" +
+           "<rect width=\"" + size + "\" height=\"" + size + "\" rx=\"" + number(CornerRadius) + "\" fill=\"" + hex(Dark) +
+           "\"/>" + "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + hex(Amber) + "\" stroke-width=\"" +
+           number(2 * StrokeHalfWidth) + "\" stroke-linejoin=\"round\"/></svg>\n";
+}
 
 std::vector<std::uint8_t> renderIconRgba(int size)
 {

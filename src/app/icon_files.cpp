@@ -1,6 +1,7 @@
 // kistenbote-icons: writes the icon files that are kept in the repository from
-// renderIconRgba — the PNGs, .ico and .icns under icons/ and the window icon's
-// pixel list src/app/window_icon_rgba.inc. Run it after changing the design:
+// the one drawing — the PNGs, .ico and .icns under icons/, the window icon's
+// pixel list src/app/window_icon_rgba.inc, and the web version's icon.svg,
+// icon-192.png and icon-512.png under public/. Run it after changing the design:
 //   build/kistenbote-icons <repository root>
 #include "app/icon_art.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using kistenbote::app::renderIconRgba;
+using kistenbote::app::renderIconSvg;
 
 void putBigEndian32(Bytes& out, std::uint32_t v)
 {
@@ -156,6 +158,11 @@ int main(int argc, char** argv)
         writeFile(icons / "icon.ico", encodeIco({16, 24, 32, 48, 64, 256}));
         writeFile(icons / "icon.icns", encodeIcns());
         writeFile(root / "src/app/window_icon_rgba.inc", pixelList(renderIconRgba(32)));
+        const auto web = root / "public";
+        std::filesystem::create_directories(web);
+        writeFile(web / "icon.svg", renderIconSvg());
+        writeFile(web / "icon-192.png", pngOfSize(192));
+        writeFile(web / "icon-512.png", pngOfSize(512));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kistenbote-icons: %s\n", e.what());

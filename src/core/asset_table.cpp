@@ -27,25 +27,32 @@ std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displac
     return displacedSlot(hash, displacements[hash.g % displacements.size()], slotCount);
 }
 
-std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table,
-                                                         std::string_view key) noexcept {
+const AssetEntry* findAsset(const EmbeddedAssetTable& table, std::string_view key) noexcept {
     const auto slot = perfectHashSlot(table.displacements, table.entries.size(), table.hashKey, key);
     if (!slot) {
-        return std::nullopt;
+        return nullptr;
     }
     const AssetEntry& entry = table.entries[*slot];
     if (entry.key != key) { // every text hashes to some slot: a different key there is a miss
-        return std::nullopt;
+        return nullptr;
     }
-    return entry.compressed;
+    return &entry;
+}
+
+std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table,
+                                                         std::string_view key) noexcept {
+    if (const AssetEntry* entry = findAsset(table, key)) {
+        return entry->compressed;
+    }
+    return std::nullopt;
 }
 
 std::optional<std::vector<std::uint8_t>> loadAsset(const EmbeddedAssetTable& table, std::string_view key) {
-    const auto compressed = lookupAsset(table, key);
-    if (!compressed) {
+    const AssetEntry* entry = findAsset(table, key);
+    if (entry == nullptr) {
         return std::nullopt;
     }
-    return brotliDecompress(*compressed);
+    return brotliDecompress(entry->compressed, entry->decodedSize);
 }
 
 } // namespace kistenbote::core

@@ -20,6 +20,7 @@ struct Displacement {
 struct AssetEntry {
     std::string_view key;                   // "/dashboard.html": one leading "/", case kept
     std::span<const std::uint8_t> compressed; // one brotli stream; identical files share bytes
+    std::size_t decodedSize = 0;            // the file's length, so a request decodes into one buffer
 };
 
 // "'sha256-<standard Base64>'" per script file, in the order the generator found them.
@@ -65,9 +66,12 @@ std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displac
 std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table,
                                                          std::string_view key) noexcept;
 
-// lookupAsset followed by whole-buffer decompression into a new buffer; none when
-// the key is missing or its bytes are not one valid brotli stream. Throws only
-// std::bad_alloc.
+// The entry whose key equals `key` exactly, or none.
+const AssetEntry* findAsset(const EmbeddedAssetTable& table, std::string_view key) noexcept;
+
+// findAsset followed by decompression into a new buffer of the entry's decoded
+// size; none when the key is missing or its bytes are not one valid brotli
+// stream of exactly that size. Throws only std::bad_alloc.
 std::optional<std::vector<std::uint8_t>> loadAsset(const EmbeddedAssetTable& table, std::string_view key);
 
 } // namespace kistenbote::core

@@ -80,7 +80,7 @@ std::string emitCpp(const TableImage& image, const EmitOptions& options) {
     out << "constinit const std::array<AssetEntry, " << image.entries.size() << "> entries{{";
     for (const TableEntry& entry : image.entries) {
         out << "\n    {" << cppStringLiteral(entry.key) << "sv, {" << options.symbol << " + " << entry.offset << ", "
-            << entry.size << "}},";
+            << entry.size << "}, " << entry.decodedSize << "},";
     }
     out << "\n}};\n\n";
 

@@ -265,7 +265,8 @@ Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned w
     image.entries.resize(files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const std::size_t c = contentOf[i];
-        image.entries[hash.value().slots[i]] = TableEntry{files[i].key, offsets[c], compressed[c]->value().size()};
+        image.entries[hash.value().slots[i]] =
+            TableEntry{files[i].key, offsets[c], compressed[c]->value().size(), files[i].bytes.size()};
         if (files[i].key.ends_with(".js")) {
             image.scriptHashes.push_back(scriptHash(files[i].bytes));
         }
@@ -276,7 +277,8 @@ Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned w
 OwnedTable::OwnedTable(TableImage image) : image_{std::move(image)} {
     entries_.reserve(image_.entries.size());
     for (const TableEntry& entry : image_.entries) {
-        entries_.push_back(core::AssetEntry{entry.key, std::span{image_.blob}.subspan(entry.offset, entry.size)});
+        entries_.push_back(core::AssetEntry{entry.key, std::span{image_.blob}.subspan(entry.offset, entry.size),
+                                            entry.decodedSize});
     }
     scriptHashes_.assign(image_.scriptHashes.begin(), image_.scriptHashes.end());
     table_ = core::EmbeddedAssetTable{image_.hashKey, image_.displacements, entries_, scriptHashes_, {}};

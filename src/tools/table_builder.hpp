@@ -41,7 +41,8 @@ std::string scriptHash(std::span<const std::uint8_t> bytes);
 struct TableEntry {
     std::string key;
     std::size_t offset = 0; // into TableImage::blob
-    std::size_t size = 0;
+    std::size_t size = 0;   // of the compressed stream
+    std::size_t decodedSize = 0;
 };
 
 // The whole table as plain data, ready to be written out.

@@ -37,7 +37,7 @@ import {
 } from "./articleFilters";
 import { BookingDialog } from "./BookingDialog";
 import type { Richtung } from "./bookingLogic";
-import { rowWindow } from "./rowWindow";
+import { rowWindow } from "@/shared/rowWindow";
 import { sameArticle } from "./sameArticle";
 
 type OpenDialog =

@@ -1,4 +1,8 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function DatenschutzPage() {
-  return null;
+import type { Metadata } from "next";
+import { PrivacyPage } from "./PrivacyPage";
+
+export const metadata: Metadata = { title: "Datenschutzerklärung – Kistenbote" };
+
+export default function Page() {
+  return <PrivacyPage />;
 }

@@ -1,4 +1,8 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function ImpressumPage() {
-  return null;
+import type { Metadata } from "next";
+import { ImprintPage } from "./ImprintPage";
+
+export const metadata: Metadata = { title: "Impressum – Kistenbote" };
+
+export default function Page() {
+  return <ImprintPage />;
 }

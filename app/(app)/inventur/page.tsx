@@ -1,4 +1,5 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function InventurPage() {
-  return null;
+import { StocktakingPage } from "./StocktakingPage";
+
+export default function Page() {
+  return <StocktakingPage />;
 }

@@ -1,4 +1,5 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function KiPage() {
-  return null;
+import { AssistantPage } from "./AssistantPage";
+
+export default function Page() {
+  return <AssistantPage />;
 }

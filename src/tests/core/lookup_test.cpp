@@ -166,13 +166,39 @@ TEST(LoadAsset, DamagedStreamsCountAsNotFound) {
     }
 }
 
-// Output larger than the buffer's first capacity: the buffer must grow.
-TEST(BrotliDecompress, GrowsBeyondTheCompressedLength) {
+// The table states each file's decoded size; a stream that decodes to any
+// other length is as damaged as a corrupt one.
+TEST(BrotliDecompress, DecodesExactlyTheStatedSize) {
     const std::vector<std::uint8_t> plain(1U << 20U, 'k');
     const auto compressed = tools::brotliCompress(plain);
     ASSERT_TRUE(compressed.ok());
     ASSERT_LT(compressed.value().size(), 100U);
-    EXPECT_EQ(brotliDecompress(compressed.value()), plain);
+    EXPECT_EQ(brotliDecompress(compressed.value(), plain.size()), plain);
+    for (const std::size_t wrong : {std::size_t{0}, plain.size() - 1, plain.size() + 1, plain.size() * 2}) {
+        EXPECT_FALSE(brotliDecompress(compressed.value(), wrong)) << wrong;
+    }
+
+    const auto empty = tools::brotliCompress({});
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(brotliDecompress(empty.value(), 0), std::vector<std::uint8_t>{});
+    EXPECT_FALSE(brotliDecompress(empty.value(), 1));
+}
+
+TEST(LoadAsset, StoredDecodedSizeMustMatchTheStream) {
+    const tools::TableImage original = testing::imageOf(testing::fixtureFolder("site"));
+    const auto entry = std::find_if(original.entries.begin(), original.entries.end(),
+                                    [](const tools::TableEntry& e) { return e.key == "/dashboard.html"; });
+    ASSERT_NE(entry, original.entries.end());
+    ASSERT_EQ(entry->decodedSize, text(*loadAsset(fixtures::siteTable(), "/dashboard.html")).size());
+    for (const std::size_t wrong : {std::size_t{0}, entry->decodedSize - 1, entry->decodedSize + 1}) {
+        tools::TableImage image = original;
+        std::find_if(image.entries.begin(), image.entries.end(), [](const tools::TableEntry& e) {
+            return e.key == "/dashboard.html";
+        })->decodedSize = wrong;
+        const tools::OwnedTable owned{std::move(image)};
+        EXPECT_FALSE(loadAsset(owned.table(), "/dashboard.html")) << wrong;
+        EXPECT_TRUE(loadAsset(owned.table(), "/index.html")) << wrong;
+    }
 }
 
 } // namespace

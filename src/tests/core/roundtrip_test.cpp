@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kistenbote::core {
@@ -49,6 +55,60 @@ TEST(EmbeddedExport, EveryFileComesBackByteIdentical) {
     }
     EXPECT_TRUE(std::equal(table.scriptHashes.begin(), table.scriptHashes.end(), scriptHashes.begin(),
                            scriptHashes.end()));
+}
+
+// The public side's files must be in the export at all (the test above only
+// compares what is there) and come back as the files on disk, with their types.
+TEST(EmbeddedExport, PublicFilesAreServedByteForByte) {
+    const EmbeddedAssetTable& table = embeddedAssetTable();
+    const std::string origin{AppOrigin};
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"/manifest.webmanifest", "text/html"}, {"/icon.svg", "image/svg+xml"},   {"/icon-192.png", "image/png"},
+        {"/icon-512.png", "image/png"},         {"/index.html", "text/html"},     {"/index.txt", "text/plain"},
+        {"/impressum.html", "text/html"},       {"/impressum.txt", "text/plain"}, {"/datenschutz.html", "text/html"},
+        {"/datenschutz.txt", "text/plain"},     {"/404.html", "text/html"},
+    };
+    for (const auto& [key, type] : files) {
+        std::ifstream in{std::filesystem::path{KISTENBOTE_EXPORT_DIR} / key.substr(1), std::ios::binary};
+        ASSERT_TRUE(in) << key << " is not in the export";
+        const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+        EXPECT_EQ(loadAsset(table, key), onDisk) << key;
+        const HttpResponse served = serveAppRequest(table, {"GET", origin + key + "?0123456789abcdef"});
+        EXPECT_EQ(served.status, 200) << key;
+        EXPECT_EQ(served.headers.at(1).value, type) << key;
+        EXPECT_EQ(served.body, onDisk) << key;
+    }
+    // No installer can be built here: both paths stay out of the table.
+    for (const char* installer : {"/downloads/Kistenbote-Setup.exe", "/downloads/Kistenwart-Setup.exe"}) {
+        EXPECT_FALSE(lookupAsset(table, installer)) << installer;
+        EXPECT_EQ(serveAppRequest(table, {"GET", origin + installer}).status, 404) << installer;
+    }
+}
+
+// Each thread keeps its own decoder memory; threads decoding at once must not
+// hand each other's blocks around.
+TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes) {
+    const auto files = tools::readFolder(KISTENBOTE_EXPORT_DIR);
+    ASSERT_TRUE(files.ok());
+    const EmbeddedAssetTable& table = embeddedAssetTable();
+    std::atomic<int> mismatches{0};
+    {
+        std::vector<std::jthread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 3; ++round) {
+                    // Each thread walks the files from another start, so large and small alternate.
+                    for (std::size_t i = 0; i < files.value().size(); ++i) {
+                        const auto& file = files.value()[(i * 7 + static_cast<std::size_t>(t) * 13) % files.value().size()];
+                        if (loadAsset(table, file.key) != file.bytes) {
+                            ++mismatches;
+                        }
+                    }
+                }
+            });
+        }
+    }
+    EXPECT_EQ(mismatches.load(), 0);
 }
 
 TEST(EmbeddedExport, ServesTheStartDocumentAndTheNotFoundDocument) {

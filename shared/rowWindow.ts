@@ -1,4 +1,4 @@
-// Which rows of a long article list are put into the document. Long lists
+// Which rows of a long list are put into the document. Long lists
 // render only the rows near the viewport plus spacers of the same height, so a
 // keystroke over 10,000 articles touches a few dozen rows, not all of them.
 // Every listed article stays reachable by scrolling; short lists render whole.

@@ -1,0 +1,212 @@
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { STOCKTAKE_STORAGE_KEY, bookMovement, createArticle, ensureSection } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
+import { articleInput } from "@/store/testing";
+import { StocktakingPage } from "./StocktakingPage";
+
+const NOW = new Date("2026-12-14T08:30:00.000Z");
+
+beforeEach(async () => {
+  vi.useFakeTimers({ toFake: ["Date"] });
+  vi.setSystemTime(NOW);
+  localStorage.clear();
+  await resetDbForTests();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+async function threeArticles() {
+  const rohre = await ensureSection("Rohre");
+  const platten = await ensureSection("Platten");
+  const ids = [
+    await createArticle(articleInput({ artikelnummer: "R-1", name: "Rohr", sectionId: rohre, menge: 10, einheit: "m", ekPreis: 4.9, lagerort: "Halle 1" })),
+    await createArticle(articleInput({ artikelnummer: "R-2", name: "Muffe", sectionId: rohre, menge: 12.5 })),
+    await createArticle(articleInput({ artikelnummer: "P-1", name: "Platte", sectionId: platten, menge: 3, einheit: "Platte" })),
+  ];
+  return ids;
+}
+
+const stored = () => JSON.parse(localStorage.getItem(STOCKTAKE_STORAGE_KEY) ?? "null");
+const field = (nummer: string) => screen.getByLabelText(`Gezählt: ${nummer}`) as HTMLInputElement;
+const row = (nummer: string) => field(nummer).closest("tr") as HTMLElement;
+const type = (nummer: string, text: string) => fireEvent.change(field(nummer), { target: { value: text } });
+const progress = () => screen.getByText(/gezählt \(/).textContent;
+
+function runStocktake(counts: Record<string, string>) {
+  localStorage.setItem(STOCKTAKE_STORAGE_KEY, JSON.stringify({ startedAt: "2026-12-13T07:00:00.000Z", counts }));
+}
+
+describe("start view", () => {
+  test("without articles the start is refused and the history is empty", async () => {
+    render(<StocktakingPage />);
+    const button = await screen.findByRole("button", { name: "Inventur starten" });
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    expect(button.getAttribute("title")).toBe("Erst Artikel anlegen");
+    expect(screen.getByText("Es sind noch keine Artikel angelegt.")).toBeTruthy();
+    expect(screen.getByText("Noch keine Inventur durchgeführt.")).toBeTruthy();
+  });
+
+  test("a stored text that is not JSON counts as no stocktake and stays stored", async () => {
+    await threeArticles();
+    localStorage.setItem(STOCKTAKE_STORAGE_KEY, "{kaputt");
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur" });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBe("{kaputt");
+  });
+
+  test("starting writes the running stocktake and shows the count tables per section", async () => {
+    await threeArticles();
+    render(<StocktakingPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Inventur starten" }));
+    expect(await screen.findByRole("heading", { name: "Inventur läuft" })).toBeTruthy();
+    expect(stored()).toEqual({ startedAt: NOW.toISOString(), counts: {} });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBe(`{"startedAt":"${NOW.toISOString()}","counts":{}}`);
+    expect(screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent)).toEqual(["Rohre", "Platten"]);
+    expect(within(row("R-1")).getByText("R-1 · Halle 1")).toBeTruthy();
+    expect(within(row("R-2")).getByText("R-2 · kein Lagerort")).toBeTruthy();
+    expect(progress()).toBe("0 / 3 gezählt (0 %)");
+    expect((screen.getByRole("button", { name: "Abschließen" }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe("count view", () => {
+  test("every edit is stored as typed; the row status and the progress follow", async () => {
+    const [r1, r2, p1] = await threeArticles();
+    runStocktake({});
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+
+    type("R-1", "12,5");
+    expect(within(row("R-1")).getByText("+2,5 m")).toBeTruthy();
+    expect(progress()).toBe("1 / 3 gezählt (33 %)");
+    expect((screen.getByRole("button", { name: "Abschließen" }) as HTMLButtonElement).disabled).toBe(false);
+
+    fireEvent.click(within(row("R-2")).getByRole("button", { name: "Soll übernehmen" }));
+    expect(field("R-2").value).toBe("12.5");
+    expect(within(row("R-2")).getByText("✓ stimmt")).toBeTruthy();
+    expect(progress()).toBe("2 / 3 gezählt (67 %)");
+
+    type("P-1", " ");
+    expect(within(row("P-1")).getByText("ungültig")).toBeTruthy();
+    expect(stored().counts).toEqual({ [r1]: "12,5", [r2]: "12.5", [p1]: " " });
+
+    type("P-1", "");
+    expect(within(row("P-1")).getByRole("button", { name: "Soll übernehmen" })).toBeTruthy();
+    expect(progress()).toBe("2 / 3 gezählt (67 %)");
+
+    // The filter lists fewer rows but counts and progress stay as they are.
+    fireEvent.change(screen.getByPlaceholderText("Artikel filtern …"), { target: { value: "platte" } });
+    expect(screen.queryByLabelText("Gezählt: R-1")).toBeNull();
+    expect(screen.getAllByRole("heading", { level: 2 }).map((h) => h.textContent)).toEqual(["Platten"]);
+    expect(progress()).toBe("2 / 3 gezählt (67 %)");
+  });
+
+  test("a refused write is shown, the typed text stays, and the next stored edit clears the warning", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "9" });
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    expect(field("R-1").value).toBe("9");
+
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    });
+    type("R-1", "11");
+    expect(screen.getByRole("alert").textContent).toMatch(/^Die letzte Eingabe konnte nicht gespeichert werden/);
+    expect(field("R-1").value).toBe("11");
+    expect(within(row("R-1")).getByText("+1 m")).toBeTruthy();
+    expect(stored().counts).toEqual({ [r1]: "9" });
+
+    setItem.mockRestore();
+    type("R-1", "12");
+    expect(screen.queryByRole("alert")).toBeNull();
+    expect(stored().counts).toEqual({ [r1]: "12" });
+  });
+
+  test("declining the abort keeps everything; agreeing drops the stocktake without booking", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "3" });
+    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    render(<StocktakingPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Abbrechen" }));
+    expect(confirm).toHaveBeenLastCalledWith("Inventur wirklich abbrechen? Alle gezählten Werte gehen verloren.");
+    expect(field("R-1").value).toBe("3");
+    expect(stored().counts).toEqual({ [r1]: "3" });
+
+    fireEvent.click(screen.getByRole("button", { name: "Abbrechen" }));
+    await screen.findByRole("heading", { name: "Inventur" });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+    expect(await getDb().movements.where("typ").equals("inventur").count()).toBe(0);
+  });
+});
+
+describe("finishing", () => {
+  test("only entries without a usable count: the alert, and the stocktake goes on", async () => {
+    const [r1, r2] = await threeArticles();
+    runStocktake({ [r1]: "abc", [r2]: "-1" });
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
+    const confirm = vi.spyOn(window, "confirm");
+    render(<StocktakingPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Abschließen" }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith("Es wurde noch kein Artikel gezählt."));
+    expect(confirm).not.toHaveBeenCalled();
+    expect(screen.getByRole("heading", { name: "Inventur läuft" })).toBeTruthy();
+  });
+
+  test("declined, nothing changes; agreed, the differences are booked and the history shows the stocktake", async () => {
+    const [r1, r2, p1] = await threeArticles();
+    runStocktake({ [r1]: "8", [r2]: "12,5", [p1]: "4" });
+    const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    // Booked after counting: the finish books against the stock as it is then.
+    await bookMovement(p1, -1, "entnahme");
+
+    fireEvent.click(screen.getByRole("button", { name: "Abschließen" }));
+    await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
+    expect(confirm).toHaveBeenLastCalledWith(
+      "3 Artikel gezählt, 2 Differenz(en), Wertdifferenz -9,80\u00a0€.\n\nInventur abschließen und Bestände korrigieren?",
+    );
+    expect(screen.getByRole("heading", { name: "Inventur läuft" })).toBeTruthy();
+    expect(await getDb().inventuren.count()).toBe(0);
+
+    fireEvent.click(screen.getByRole("button", { name: "Abschließen" }));
+    await screen.findByRole("heading", { name: "Inventur" });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+    expect((await getDb().articles.toArray()).map((a) => a.menge)).toEqual([8, 12.5, 4]);
+
+    const summary = await screen.findByText("3 Positionen");
+    const entry = summary.closest("details") as HTMLElement;
+    expect(within(entry).getByText("2 Differenz(en)").className).toContain("text-warn");
+    expect(within(entry).getByText("Wertdifferenz -9,80 €").className).toContain("text-bad");
+    expect(within(entry).getByText("14.12.2026, " + NOW.toLocaleTimeString("de-DE", { hour: "2-digit", minute: "2-digit" }))).toBeTruthy();
+    expect(within(entry).queryByRole("table")).toBeNull();
+    (entry as HTMLDetailsElement).open = true;
+    fireEvent(entry, new Event("toggle"));
+    const rows = await within(entry).findAllByRole("row");
+    expect(rows.map((r) => [...r.children].map((c) => c.textContent))).toEqual([
+      ["Artikel", "Soll", "Ist", "Differenz"],
+      ["R-1 · Rohr", "10 m", "8 m", "-2 m"],
+      ["P-1 · Platte", "2 Platte", "4 Platte", "+2 Platte"],
+    ]);
+  });
+
+  test("a stocktake where everything matched shows 0 differences in the success colour", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "10" });
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<StocktakingPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Abschließen" }));
+    const entry = (await screen.findByText("1 Positionen")).closest("details") as HTMLDetailsElement;
+    expect(within(entry).getByText("0 Differenz(en)").className).toContain("text-ok");
+    expect(within(entry).getByText("Wertdifferenz 0,00 €").className).toContain("text-mut");
+    entry.open = true;
+    fireEvent(entry, new Event("toggle"));
+    expect(await within(entry).findByText("Keine Differenzen – alles hat gestimmt. 👍")).toBeTruthy();
+    expect(await getDb().movements.where("typ").equals("inventur").count()).toBe(0);
+  });
+});

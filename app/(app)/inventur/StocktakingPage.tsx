@@ -1,0 +1,439 @@
+"use client";
+// The stocktake: start one, count article by article in one table per section
+// (kept in window storage after every edit, so it survives a restart), finish
+// it with the differences booked; the finished stocktakes below the start card.
+
+import { useLiveQuery } from "dexie-react-hooks";
+import { CircleCheck, ClipboardList, Search, X } from "lucide-react";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import type React from "react";
+import { rowWindow } from "@/shared/rowWindow";
+import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
+import {
+  allArticles,
+  allSections,
+  clearRunningStocktake,
+  countedNumber,
+  finishStocktake,
+  newRunningStocktake,
+  plainDecimal,
+  progressPercent,
+  readRunningStocktake,
+  stocktakePositionsNow,
+  stocktakesNewestFirst,
+  stocktakeTotals,
+  writeRunningStocktake,
+  type Article,
+  type Section,
+  type StocktakeRecord,
+} from "@/store";
+import { CountStore } from "./countStore";
+import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus, signedQuantity } from "./countRows";
+
+const NOTHING_COUNTED = "Es wurde noch kein Artikel gezählt.";
+
+export function StocktakingPage() {
+  // undefined until window storage has been read, null when no stocktake runs.
+  const [counts, setCounts] = useState<CountStore | null | undefined>(undefined);
+  const [busy, setBusy] = useState(false);
+  const finishing = useRef(false);
+
+  useEffect(() => {
+    const running = readRunningStocktake();
+    setCounts(running ? new CountStore(running) : null);
+  }, []);
+
+  // While a finish books its differences the article list is held as it was:
+  // re-reading every article after each booking would make the finish crawl.
+  const heldArticles = useRef<Article[] | undefined>(undefined);
+  const articles = useLiveQuery(() => (busy && heldArticles.current ? heldArticles.current : allArticles()), [busy]);
+  heldArticles.current = articles;
+  const sections = useLiveQuery(allSections);
+  const stocktakes = useLiveQuery(stocktakesNewestFirst);
+
+  const start = useCallback(() => {
+    const running = newRunningStocktake();
+    let failed = false;
+    try {
+      writeRunningStocktake(running);
+    } catch {
+      failed = true;
+    }
+    setCounts(new CountStore(running, failed));
+  }, []);
+
+  const abort = useCallback(() => {
+    if (!window.confirm("Inventur wirklich abbrechen? Alle gezählten Werte gehen verloren.")) return;
+    clearRunningStocktake();
+    setCounts(null);
+  }, []);
+
+  const finish = useCallback(async (store: CountStore) => {
+    if (finishing.current) return;
+    finishing.current = true;
+    try {
+      const running = store.snapshot();
+      // Against the stocks as stored now: a booking since the count changes the difference.
+      const positions = await stocktakePositionsNow(running.counts);
+      if (positions.length === 0) {
+        window.alert(NOTHING_COUNTED);
+        return;
+      }
+      const { differenzen, wertdifferenz } = stocktakeTotals(positions.map((p) => p.position));
+      if (!window.confirm(finishQuestion(positions.length, differenzen, wertdifferenz))) return;
+      setBusy(true);
+      try {
+        await finishStocktake(running, positions);
+        setCounts((current) => (current === store ? null : current));
+      } catch (err) {
+        // The stocktake keeps running with every entry; finishing again books only what is still off.
+        console.error(err);
+      } finally {
+        setBusy(false);
+      }
+    } finally {
+      finishing.current = false;
+    }
+  }, []);
+
+  if (counts === undefined || !articles || !sections || !stocktakes) return null;
+  if (counts === null) return <StartView articleCount={articles.length} stocktakes={stocktakes} onStart={start} />;
+  return <CountView store={counts} articles={articles} sections={sections} busy={busy} onAbort={abort} onFinish={finish} />;
+}
+
+function StartView({ articleCount, stocktakes, onStart }: { articleCount: number; stocktakes: StocktakeRecord[]; onStart: () => void }) {
+  const empty = articleCount === 0;
+  return (
+    <div className="space-y-6">
+      <h1 className="text-2xl font-bold">Inventur</h1>
+      <div className="card flex flex-col items-center p-8 text-center">
+        <div className="mb-4 flex h-14 w-14 items-center justify-center rounded-2xl bg-acc/10 text-acc">
+          <ClipboardList size={28} />
+        </div>
+        <h2 className="text-lg font-semibold">Neue Inventur starten</h2>
+        <p className="mt-2 max-w-lg text-sm text-mut">
+          Du gehst alle Artikel durch und trägst die gezählten Mengen ein. Beim Abschluss werden Differenzen automatisch als
+          Inventur-Buchungen korrigiert.
+        </p>
+        <button
+          type="button"
+          className="btn btn-acc mt-6"
+          disabled={empty}
+          title={empty ? "Erst Artikel anlegen" : undefined}
+          onClick={onStart}
+        >
+          Inventur starten
+        </button>
+        {empty && <p className="mt-2 text-xs text-mut">Es sind noch keine Artikel angelegt.</p>}
+      </div>
+      <section className="space-y-3">
+        <h2 className="text-sm font-semibold text-mut">Abgeschlossene Inventuren</h2>
+        {stocktakes.length === 0 ? (
+          <p className="text-sm text-mut">Noch keine Inventur durchgeführt.</p>
+        ) : (
+          stocktakes.map((s) => <HistoryEntry key={s.id} stocktake={s} />)
+        )}
+      </section>
+    </div>
+  );
+}
+
+function HistoryEntry({ stocktake }: { stocktake: StocktakeRecord }) {
+  // The difference table is built only once the entry is opened.
+  const [open, setOpen] = useState(false);
+  const { positionen, differenzen, wertdifferenz } = stocktake;
+  return (
+    <details className="card" onToggle={(e) => setOpen(e.currentTarget.open)}>
+      <summary className="cursor-pointer px-4 py-3 text-sm">
+        <span className="inline-flex flex-wrap items-baseline gap-x-4 gap-y-1">
+          <span className="font-semibold">{formatDateTime(stocktake.finishedAt)}</span>
+          <span className="text-mut">{positionen.length} Positionen</span>
+          <span className={differenzen > 0 ? "text-warn" : "text-ok"}>{differenzen} Differenz(en)</span>
+          <span className={wertdifferenz < 0 ? "text-bad" : "text-mut"}>Wertdifferenz {formatMoney(wertdifferenz)}</span>
+        </span>
+      </summary>
+      {open && <HistoryDifferences positionen={positionen} />}
+    </details>
+  );
+}
+
+function HistoryDifferences({ positionen }: { positionen: StocktakeRecord["positionen"] }) {
+  const rows = positionen.filter((p) => p.diff !== 0);
+  if (rows.length === 0) {
+    return <p className="border-t border-line px-4 py-3 text-sm text-ok">Keine Differenzen – alles hat gestimmt. 👍</p>;
+  }
+  return (
+    <div className="overflow-x-auto border-t border-line">
+      <table className="w-full min-w-[520px]">
+        <thead>
+          <tr>
+            <th className="th">Artikel</th>
+            <th className="th text-right">Soll</th>
+            <th className="th text-right">Ist</th>
+            <th className="th text-right">Differenz</th>
+          </tr>
+        </thead>
+        <tbody>
+          {rows.map((p, i) => (
+            <tr key={i}>
+              <td className="td">
+                {p.artikelnummer} · {p.name}
+              </td>
+              <td className="td text-right tabular-nums">
+                {formatNumber(p.soll)} {p.einheit}
+              </td>
+              <td className="td text-right tabular-nums">
+                {formatNumber(p.ist)} {p.einheit}
+              </td>
+              <td className={`td text-right font-semibold tabular-nums ${p.diff < 0 ? "text-bad" : "text-ok"}`}>
+                {signedQuantity(p.diff, p.einheit)}
+              </td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </div>
+  );
+}
+
+interface CountViewProps {
+  store: CountStore;
+  articles: Article[];
+  sections: Section[];
+  busy: boolean;
+  onAbort: () => void;
+  onFinish: (store: CountStore) => void;
+}
+
+function CountView({ store, articles, sections, busy, onAbort, onFinish }: CountViewProps) {
+  const [filter, setFilter] = useState("");
+  const listed = useMemo(() => listedSections(sections, articles, filter), [sections, articles, filter]);
+  return (
+    <div className="space-y-5">
+      <div className="flex flex-wrap items-start justify-between gap-4">
+        <div>
+          <h1 className="text-2xl font-bold">Inventur läuft</h1>
+          <p className="mt-1 text-sm text-mut">Gestartet am {formatDateTime(store.startedAt)}</p>
+        </div>
+        <div className="flex flex-wrap gap-2">
+          <button type="button" className="btn btn-danger" onClick={onAbort}>
+            <X size={15} />
+            Abbrechen
+          </button>
+          <FinishButton store={store} articles={articles} busy={busy} onFinish={onFinish} />
+        </div>
+      </div>
+      <SaveWarning store={store} />
+      <Progress store={store} articles={articles} />
+      <div className="relative w-full max-w-[24rem]">
+        <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
+        <input className="input pl-9" placeholder="Artikel filtern …" value={filter} onChange={(e) => setFilter(e.target.value)} />
+      </div>
+      {listed.map(({ section, articles: rows }) => (
+        <SectionCard key={section.id} section={section} articles={rows} store={store} />
+      ))}
+    </div>
+  );
+}
+
+// Figures over all entries: each re-renders on every edit, the section tables do not.
+function useCounted(store: CountStore, articles: readonly Article[]): number {
+  const version = useSyncExternalStore(store.subscribeAll, store.getVersion, store.getVersion);
+  // `version` stands for the entries: it changes with every edit.
+  return useMemo(() => countedNumber(articles, store.snapshot().counts), [store, articles, version]);
+}
+
+function FinishButton({ store, articles, busy, onFinish }: { store: CountStore; articles: Article[]; busy: boolean; onFinish: (s: CountStore) => void }) {
+  const counted = useCounted(store, articles);
+  return (
+    <button type="button" className="btn btn-acc" disabled={busy || counted === 0} onClick={() => onFinish(store)}>
+      <CircleCheck size={15} />
+      Abschließen
+    </button>
+  );
+}
+
+function SaveWarning({ store }: { store: CountStore }) {
+  const failed = useSyncExternalStore(store.subscribeAll, () => store.saveFailed(), () => store.saveFailed());
+  if (!failed) return null;
+  return (
+    <p role="alert" className="card border-bad px-4 py-3 text-sm text-bad">
+      Die letzte Eingabe konnte nicht gespeichert werden (der Speicher des Programms ist voll). Die Werte bleiben hier stehen,
+      gehen aber verloren, wenn das Programm geschlossen wird.
+    </p>
+  );
+}
+
+function Progress({ store, articles }: { store: CountStore; articles: Article[] }) {
+  const counted = useCounted(store, articles);
+  const percent = progressPercent(counted, articles.length);
+  return (
+    <div className="card p-4">
+      <div className="flex items-center justify-between gap-3 text-sm">
+        <span className="text-mut">Fortschritt</span>
+        <span className="font-semibold tabular-nums">{progressLine(counted, articles.length)}</span>
+      </div>
+      <div className="mt-2 h-2 overflow-hidden rounded-full bg-bg2">
+        <div className="h-full rounded-full bg-acc transition-[width] duration-300" style={{ width: `${percent}%` }} />
+      </div>
+    </div>
+  );
+}
+
+// Long tables put only the rows near the viewport into the document (plus the
+// row holding focus), with spacers of the same height: laying out 10,000 rows
+// with their fields would cost every keystroke far more than the row it changes.
+const SectionCard = memo(function SectionCard({ section, articles, store }: { section: Section; articles: Article[]; store: CountStore }) {
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const view = useTableViewport(bodyRef);
+  const [focusedId, setFocusedId] = useState<number | null>(null);
+  const range = rowWindow(articles.length, view.offset, view.viewport, view.rowHeight);
+  const keep = focusedId === null ? -1 : articles.findIndex((a) => a.id === focusedId);
+  const runs = renderedRuns(range, keep);
+  const body: React.ReactNode[] = [];
+  let at = 0;
+  for (const [first, last] of runs) {
+    if (first > at) body.push(<Spacer key={`s${at}`} height={(first - at) * view.rowHeight} />);
+    for (let i = first; i < last; i++) body.push(<CountRow key={articles[i].id} article={articles[i]} store={store} />);
+    at = last;
+  }
+  if (at < articles.length) body.push(<Spacer key={`s${at}`} height={(articles.length - at) * view.rowHeight} />);
+
+  return (
+    <div className="card overflow-x-auto">
+      <div className="flex items-center gap-2 border-b border-line px-4 py-3">
+        <span className="h-2.5 w-2.5 shrink-0 rounded-full" style={{ backgroundColor: section.farbe }} />
+        <h2 className="text-sm font-semibold">{section.name}</h2>
+      </div>
+      <table className="w-full min-w-[640px]">
+        <tbody
+          ref={bodyRef}
+          onFocus={(e) => {
+            const id = Number((e.target as HTMLElement).closest("tr")?.dataset.id);
+            setFocusedId(Number.isFinite(id) ? id : null);
+          }}
+          onBlur={(e) => {
+            if (!bodyRef.current?.contains(e.relatedTarget as Node | null)) setFocusedId(null);
+          }}
+        >
+          {body}
+        </tbody>
+      </table>
+    </div>
+  );
+});
+
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={4} className="p-0" />
+    </tr>
+  );
+}
+
+interface TableViewport {
+  /** How far the viewport's top lies below the table body's top. */
+  offset: number;
+  viewport: number;
+  rowHeight: number;
+}
+
+function useTableViewport(bodyRef: React.RefObject<HTMLTableSectionElement | null>): TableViewport {
+  const [view, setView] = useState<TableViewport>({ offset: 0, viewport: 1000, rowHeight: 61 });
+  const measure = useCallback(() => {
+    const body = bodyRef.current;
+    if (!body) return;
+    const measured = body.querySelector<HTMLElement>("tr[data-id]")?.getBoundingClientRect().height ?? 0;
+    const offset = -body.getBoundingClientRect().top;
+    const viewport = window.innerHeight;
+    setView((v) => {
+      const rowHeight = measured > 0 ? measured : v.rowHeight;
+      // Within the overscan nothing new comes into view: keep the window.
+      const same =
+        Math.abs(offset - v.offset) < rowHeight * 5 && viewport === v.viewport && Math.abs(rowHeight - v.rowHeight) < 0.5;
+      return same ? v : { offset, viewport, rowHeight };
+    });
+  }, [bodyRef]);
+
+  useEffect(() => {
+    let frame = 0;
+    const schedule = () => {
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measure();
+        });
+      }
+    };
+    window.addEventListener("scroll", schedule, { passive: true });
+    window.addEventListener("resize", schedule);
+    // Cards above change height when the filter changes; that moves this table without a scroll.
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(schedule);
+    const main = bodyRef.current?.closest("main");
+    if (observer && main) observer.observe(main);
+    return () => {
+      window.removeEventListener("scroll", schedule);
+      window.removeEventListener("resize", schedule);
+      observer?.disconnect();
+      cancelAnimationFrame(frame);
+    };
+  }, [measure, bodyRef]);
+
+  useLayoutEffect(measure, [measure]);
+  return view;
+}
+
+const CountRow = memo(function CountRow({ article, store }: { article: Article; store: CountStore }) {
+  const key = String(article.id);
+  const subscribe = useCallback((l: () => void) => store.subscribeRow(key, l), [store, key]);
+  const read = () => store.entry(key);
+  const entry = useSyncExternalStore(subscribe, read, read);
+  const status = rowStatus(entry, article);
+  return (
+    <tr data-id={article.id} className="hover:bg-bg2/50">
+      <td className="td">
+        <div className="max-w-[24rem] truncate font-medium">{article.name}</div>
+        <div className="max-w-[24rem] truncate text-xs text-mut">
+          {article.artikelnummer} · {article.lagerort || "kein Lagerort"}
+        </div>
+      </td>
+      <td className="td whitespace-nowrap text-right text-mut tabular-nums">
+        Soll: {formatNumber(article.menge)} {article.einheit}
+      </td>
+      <td className="td w-[10rem]">
+        <input
+          className="input w-[10rem] text-right tabular-nums"
+          inputMode="decimal"
+          placeholder="gezählt"
+          aria-label={`Gezählt: ${article.artikelnummer}`}
+          value={entry ?? ""}
+          onChange={(e) => store.set(key, e.target.value)}
+        />
+      </td>
+      <td className="td w-[8rem] whitespace-nowrap">
+        <RowStatusCell status={status} onTake={() => store.set(key, plainDecimal(article.menge))} />
+      </td>
+    </tr>
+  );
+});
+
+function RowStatusCell({ status, onTake }: { status: ReturnType<typeof rowStatus>; onTake: () => void }) {
+  switch (status.kind) {
+    case "take":
+      return (
+        <button
+          type="button"
+          className="cursor-pointer text-xs text-mut underline decoration-dotted underline-offset-2 hover:text-ink"
+          onClick={onTake}
+        >
+          Soll übernehmen
+        </button>
+      );
+    case "invalid":
+      return <span className="text-xs text-bad">ungültig</span>;
+    case "match":
+      return <span className="text-xs font-semibold text-ok">✓ stimmt</span>;
+    case "diff":
+      return <span className={`text-xs font-semibold tabular-nums ${status.negative ? "text-bad" : "text-ok"}`}>{status.text}</span>;
+  }
+}

@@ -1,0 +1,69 @@
+// The entries of a running stocktake, held outside React so that a keystroke
+// re-renders only its own row and the figures that depend on all entries.
+// Every change writes the whole running stocktake to window storage; a refused
+// write is remembered until the next write succeeds.
+
+import { writeRunningStocktake, type RunningStocktake } from "@/store";
+
+type Listener = () => void;
+
+export class CountStore {
+  readonly startedAt: string;
+  private counts: Record<string, string>;
+  private readonly rowListeners = new Map<string, Set<Listener>>();
+  private readonly allListeners = new Set<Listener>();
+  private version = 0;
+  private failed: boolean;
+
+  constructor(running: RunningStocktake, saveFailed = false) {
+    this.startedAt = running.startedAt;
+    this.counts = { ...running.counts };
+    this.failed = saveFailed;
+  }
+
+  entry(id: string): string | undefined {
+    return Object.hasOwn(this.counts, id) ? this.counts[id] : undefined;
+  }
+
+  /** The entries as they are now; the object is not changed later. */
+  snapshot(): RunningStocktake {
+    return { startedAt: this.startedAt, counts: this.counts };
+  }
+
+  /** Changes with every edit; for figures over all entries. */
+  getVersion = (): number => this.version;
+
+  saveFailed(): boolean {
+    return this.failed;
+  }
+
+  set(id: string, text: string): void {
+    if (this.entry(id) === text) return;
+    // A new object per edit keeps earlier snapshots (a finish under way) as they were.
+    this.counts = { ...this.counts, [id]: text };
+    try {
+      writeRunningStocktake(this.snapshot());
+      this.failed = false;
+    } catch {
+      this.failed = true;
+    }
+    this.version++;
+    this.rowListeners.get(id)?.forEach((l) => l());
+    this.allListeners.forEach((l) => l());
+  }
+
+  subscribeRow(id: string, listener: Listener): () => void {
+    let set = this.rowListeners.get(id);
+    if (!set) this.rowListeners.set(id, (set = new Set()));
+    set.add(listener);
+    return () => {
+      set.delete(listener);
+      if (set.size === 0) this.rowListeners.delete(id);
+    };
+  }
+
+  subscribeAll = (listener: Listener): (() => void) => {
+    this.allListeners.add(listener);
+    return () => this.allListeners.delete(listener);
+  };
+}

@@ -1,0 +1,121 @@
+"""Stocktake in the real window: the running stocktake and every entry survive
+closing and restarting the program; the web view's own confirm dialogs
+(answered through WebDriver's alert commands) abort nothing when dismissed and
+finish it when accepted."""
+import json
+
+from desktop_e2e import Failure, across_restart, check, wait_for
+
+KEY = "kistenwart.inventur"
+FIELD = "input[aria-label='Gezählt: {}']"
+# Demo stocks after its bookings: R-1001 36 m, R-1002 12 m, P-2002 4 Platte, K-4003 3 Paket.
+TYPED = {"R-1001": "34,5", "P-2002": "6", "K-4003": "abc"}
+TAKEN = ("R-1002", "12")
+
+STATE = """
+const field = n => document.querySelector(`input[aria-label='Gezählt: ${n}']`);
+const row = n => field(n) && field(n).closest('tr');
+const heading = [...document.querySelectorAll('h1')].map(h => h.textContent).join('|');
+const progress = [...document.querySelectorAll('main span')].map(s => s.textContent).find(t => / gezählt \\(/.test(t)) || '';
+return {heading, progress, stored: localStorage.getItem(arguments[0]),
+        rows: Object.fromEntries(arguments[1].map(n => [n, row(n) ? [field(n).value, row(n).cells[3].textContent] : null]))};
+"""
+NUMBERS = ["R-1001", "R-1002", "P-2002", "K-4003", "E-3001"]
+EXPECTED_ROWS = {"R-1001": ["34,5", "-1,5 m"], "R-1002": ["12", "✓ stimmt"], "P-2002": ["6", "+2 Platte"],
+                 "K-4003": ["abc", "ungültig"], "E-3001": ["", "Soll übernehmen"]}
+
+STOCKS = """
+const done = arguments[arguments.length - 1];
+const open = indexedDB.open('kistenwart');
+open.onerror = () => done({error: String(open.error)});
+open.onsuccess = () => {
+  const tx = open.result.transaction(['articles', 'movements', 'inventuren']);
+  const out = {};
+  for (const t of ['articles', 'movements', 'inventuren']) {
+    const r = tx.objectStore(t).getAll();
+    r.onsuccess = () => { out[t] = r.result; };
+  }
+  tx.oncomplete = () => {
+    open.result.close();
+    done({stocks: Object.fromEntries(out.articles.map(a => [a.artikelnummer, a.menge])),
+          bookings: out.movements.filter(m => m.typ === 'inventur').map(m => [m.label.split(' ')[0], m.delta, m.notiz]),
+          records: out.inventuren.map(r => [r.positionen.length, r.differenzen, r.wertdifferenz])});
+  };
+};
+"""
+
+
+def alert_text(session):
+    try:
+        return session.driver.call("GET", f"/session/{session.id}/alert/text")["value"]
+    except Failure:
+        return None
+
+
+def answer(session, accept):
+    session.driver.call("POST", f"/session/{session.id}/alert/{'accept' if accept else 'dismiss'}", {})
+
+
+def state(session):
+    return session.script(STATE, KEY, NUMBERS)
+
+
+def open_stocktake(session):
+    session.script("location.href = '/inventur'")
+    wait_for("the stocktaking page", lambda: state(session)["heading"] in ("Inventur", "Inventur läuft"))
+
+
+def case_stocktake_survives_restart(options):
+    def count(session, root):
+        welcome = "//button[normalize-space()='Beispieldaten laden']"
+        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
+        session.find_xpath(welcome, click=True)
+        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        open_stocktake(session)
+        session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
+        wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
+        for number, text in TYPED.items():
+            session.send_keys(session.find_css(FIELD.format(number)), text)
+        session.find_xpath(f"//tr[.//input[@aria-label='Gezählt: {TAKEN[0]}']]//button[normalize-space()='Soll übernehmen']",
+                           click=True)
+        now = wait_for("every entry shown", lambda: (lambda s: s if s["rows"] == EXPECTED_ROWS else None)(state(session)))
+        check(now["progress"] == "4 / 14 gezählt (29 %)", f"progress {now['progress']!r}")
+        stored = json.loads(now["stored"])
+        check(sorted(stored["counts"].values()) == sorted([*TYPED.values(), TAKEN[1]]), f"stored {stored}")
+
+        # Dismissing the abort question keeps the stocktake as it is.
+        session.find_xpath("//button[normalize-space()='Abbrechen']", click=True)
+        question = wait_for("the abort question", lambda: alert_text(session))
+        check(question == "Inventur wirklich abbrechen? Alle gezählten Werte gehen verloren.", f"abort question {question!r}")
+        answer(session, accept=False)
+        check(json.loads(state(session)["stored"]) == stored, "the dismissed abort changed the stored stocktake")
+
+    def finish(session, root):
+        open_stocktake(session)
+        now = wait_for("every entry after the restart",
+                       lambda: (lambda s: s if s["rows"] == EXPECTED_ROWS else None)(state(session)))
+        check(now["heading"] == "Inventur läuft", f"heading {now['heading']!r}")
+        check(now["progress"] == "4 / 14 gezählt (29 %)", f"progress after the restart {now['progress']!r}")
+
+        session.find_xpath("//button[normalize-space()='Abschließen']", click=True)
+        question = wait_for("the finish question", lambda: alert_text(session))
+        expected = ("3 Artikel gezählt, 2 Differenz(en), Wertdifferenz 100,65\u00a0€.\n\n"
+                    "Inventur abschließen und Bestände korrigieren?")
+        check(question == expected, f"finish question {question!r}")
+        answer(session, accept=True)
+        wait_for("the start view", lambda: state(session)["heading"] == "Inventur")
+        data = session.async_script(STOCKS)
+        check("error" not in data, f"database: {data}")
+        check([data["stocks"][n] for n in ("R-1001", "R-1002", "P-2002", "K-4003")] == [34.5, 12, 6, 3],
+              f"stocks {data['stocks']}")
+        check(data["bookings"] == [["R-1001", -1.5, "Inventur"], ["P-2002", 2, "Inventur"]], f"bookings {data['bookings']}")
+        check(data["records"] == [[3, 2, 100.65]], f"records {data['records']}")
+        check(state(session)["stored"] is None, "the running stocktake is still stored")
+
+    def history(session, root):
+        open_stocktake(session)
+        text = wait_for("the history", lambda: (lambda t: t if "3 Positionen" in t else None)(
+            session.script("return document.querySelector('main').innerText")))
+        check("Inventur starten" in text and "2 Differenz(en)" in text, f"start view after the restart: {text!r}")
+
+    across_restart(options, (count, finish, history))

@@ -1,0 +1,202 @@
+import { beforeEach, describe, expect, test } from "vitest";
+import { bookMovement, createArticle } from "./booking";
+import { getDb, resetDbForTests } from "./db";
+import {
+  STOCKTAKE_STORAGE_KEY,
+  finishStocktake,
+  newRunningStocktake,
+  readRunningStocktake,
+  stocktakePositionsNow,
+  writeRunningStocktake,
+  type KeyValueStorage,
+  type RunningStocktake,
+} from "./stocktake";
+import { articleInput } from "./testing";
+
+beforeEach(resetDbForTests);
+
+class MemoryStorage implements KeyValueStorage {
+  items = new Map<string, string>();
+  refuse = false;
+  getItem(key: string) {
+    return this.items.get(key) ?? null;
+  }
+  setItem(key: string, value: string) {
+    if (this.refuse) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+    this.items.set(key, value);
+  }
+  removeItem(key: string) {
+    this.items.delete(key);
+  }
+}
+
+describe("running stocktake in window storage", () => {
+  const STARTED = "2026-12-14T07:30:00.000Z";
+
+  test.each<[string, string | null, RunningStocktake | null]>([
+    ["no key", null, null],
+    ["not JSON", "{startedAt:", null],
+    ["the JSON value null", "null", null],
+    ["an array", "[]", null],
+    ["no start time", '{"counts":{}}', null],
+    ["a start time that is no time", '{"startedAt":"gestern","counts":{}}', null],
+    ["a stored stocktake", `{"startedAt":"${STARTED}","counts":{"3":"12,5","7":""}}`, { startedAt: STARTED, counts: { "3": "12,5", "7": "" } }],
+    ["counts missing", `{"startedAt":"${STARTED}"}`, { startedAt: STARTED, counts: {} }],
+    ["entries that are no text are left out", `{"startedAt":"${STARTED}","counts":{"1":4,"2":null,"3":" 4 "}}`, { startedAt: STARTED, counts: { "3": " 4 " } }],
+  ])("%s", (_label, text, expected) => {
+    const storage = new MemoryStorage();
+    if (text !== null) storage.items.set(STOCKTAKE_STORAGE_KEY, text);
+    expect(readRunningStocktake(storage)).toEqual(expected);
+    // Reading never rewrites or removes what is stored.
+    expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBe(text);
+  });
+
+  test("a key named __proto__ stays an entry and changes no prototype", () => {
+    const storage = new MemoryStorage();
+    storage.items.set(STOCKTAKE_STORAGE_KEY, `{"startedAt":"${STARTED}","counts":{"__proto__":"1","2":"3"}}`);
+    const counts = readRunningStocktake(storage)!.counts;
+    expect(Object.getPrototypeOf(counts)).toBe(Object.prototype);
+    expect(Object.keys(counts)).toEqual(["2", "__proto__"]);
+  });
+
+  test("written whole as JSON without indentation, and read back as written", () => {
+    const storage = new MemoryStorage();
+    const running = { ...newRunningStocktake(new Date(STARTED)), counts: { "1": " 12,50 ", "2": "" } };
+    writeRunningStocktake(running, storage);
+    expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBe(`{"startedAt":"${STARTED}","counts":{"1":" 12,50 ","2":""}}`);
+    expect(readRunningStocktake(storage)).toEqual(running);
+  });
+
+  test("a refused write reaches the caller and leaves the stored stocktake as it was", () => {
+    const storage = new MemoryStorage();
+    writeRunningStocktake({ startedAt: STARTED, counts: { "1": "1" } }, storage);
+    storage.refuse = true;
+    expect(() => writeRunningStocktake({ startedAt: STARTED, counts: { "1": "2" } }, storage)).toThrow(/quota/);
+    expect(readRunningStocktake(storage)?.counts).toEqual({ "1": "1" });
+  });
+});
+
+describe("finishing a stocktake", () => {
+  let storage: MemoryStorage;
+  beforeEach(() => {
+    storage = new MemoryStorage();
+  });
+
+  async function setUp(stocks: Array<[string, number, number | null]>) {
+    const ids: number[] = [];
+    for (const [nummer, menge, ekPreis] of stocks) {
+      ids.push(await createArticle(articleInput({ artikelnummer: nummer, name: `Artikel ${nummer}`, menge, ekPreis })));
+    }
+    return ids;
+  }
+
+  function start(counts: Record<string, string>): RunningStocktake {
+    const running = { startedAt: "2026-12-14T07:30:00.000Z", counts };
+    writeRunningStocktake(running, storage);
+    return running;
+  }
+
+  async function finish(running: RunningStocktake) {
+    return finishStocktake(running, await stocktakePositionsNow(running.counts), storage);
+  }
+
+  const stocktakeBookings = async () =>
+    (await getDb().movements.where("typ").equals("inventur").toArray()).map((m) => [m.articleId, m.delta, m.neuerBestand, m.notiz]);
+  const stocks = async () => (await getDb().articles.toArray()).map((a) => a.menge);
+
+  test("books each difference as an inventur movement, keeps one record with every position, clears the running stocktake", async () => {
+    const [a, b, c, d] = await setUp([["A", 10, 4.9], ["B", 5, null], ["C", 3, 1], ["D", 7, 1]]);
+    const running = start({ [a]: "8", [b]: "6", [c]: "3", [d]: "zehn" });
+
+    const id = await finish(running);
+
+    expect(await stocks()).toEqual([8, 6, 3, 7]);
+    expect(await stocktakeBookings()).toEqual([
+      [a, -2, 8, "Inventur"],
+      [b, 1, 6, "Inventur"],
+    ]);
+    const record = await getDb().inventuren.get(id);
+    expect(record).toMatchObject({
+      startedAt: new Date("2026-12-14T07:30:00.000Z"),
+      differenzen: 2,
+      wertdifferenz: -9.8,
+    });
+    expect(record!.finishedAt).toBeInstanceOf(Date);
+    expect(record!.positionen.map((p) => [p.artikelnummer, p.soll, p.ist, p.diff, p.wertdiff])).toEqual([
+      ["A", 10, 8, -2, -9.8],
+      ["B", 5, 6, 1, 0],
+      ["C", 3, 3, 0, 0],
+    ]);
+    expect(await getDb().inventuren.count()).toBe(1);
+    expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+  });
+
+  test("a booking made after counting changes the difference that is booked", async () => {
+    const [a] = await setUp([["A", 10, null]]);
+    const running = start({ [a]: "12,5" });
+    await bookMovement(a, -4, "entnahme");
+
+    await finish(running);
+
+    expect(await stocks()).toEqual([12.5]);
+    expect(await stocktakeBookings()).toEqual([[a, 6.5, 12.5, "Inventur"]]);
+    expect((await getDb().inventuren.toArray())[0].positionen[0]).toMatchObject({ soll: 6, ist: 12.5, diff: 6.5 });
+  });
+
+  test.each([["a count beyond what the store holds exactly", "1e13"], ["a count too large for its value difference", "9e12"]])(
+    "%s refuses the whole finish before any booking",
+    async (_label, huge) => {
+      const [a, b] = await setUp([["A", 10, null], ["B", 5, 2000]]);
+      const running = start({ [a]: "8", [b]: huge });
+
+      await expect(finish(running)).rejects.toThrow("Ungültige Menge");
+
+      expect(await stocks()).toEqual([10, 5]);
+      expect(await stocktakeBookings()).toEqual([]);
+      expect(await getDb().inventuren.count()).toBe(0);
+      expect(readRunningStocktake(storage)).toEqual(running);
+    },
+  );
+
+  test("the entry of an article deleted during the stocktake is ignored", async () => {
+    const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
+    const running = start({ [a]: "9", [b]: "1" });
+    await getDb().articles.delete(b);
+
+    await finish(running);
+
+    expect(await stocktakeBookings()).toEqual([[a, -1, 9, "Inventur"]]);
+    expect((await getDb().inventuren.toArray())[0].positionen.map((p) => p.artikelnummer)).toEqual(["A"]);
+  });
+
+  test("a booking failing in the middle leaves no record, keeps the stocktake, and a second finish books nothing twice", async () => {
+    const [a, b, c] = await setUp([["A", 10, null], ["B", 5, null], ["C", 3, null]]);
+    const running = start({ [a]: "8", [b]: "6", [c]: "4" });
+    const failB = (_key: unknown, movement: { articleId: number }) => {
+      if (movement.articleId === b) throw new Error("Datenträger voll");
+    };
+    getDb().movements.hook("creating", failB);
+
+    await expect(finish(running)).rejects.toThrow("Datenträger voll");
+
+    // A is booked, B's booking was undone whole, C was never reached.
+    expect(await stocks()).toEqual([8, 5, 3]);
+    expect(await stocktakeBookings()).toEqual([[a, -2, 8, "Inventur"]]);
+    expect(await getDb().inventuren.count()).toBe(0);
+    expect(readRunningStocktake(storage)).toEqual(running);
+
+    getDb().movements.hook("creating").unsubscribe(failB);
+    await finish(readRunningStocktake(storage)!);
+
+    expect(await stocks()).toEqual([8, 6, 4]);
+    expect(await stocktakeBookings()).toEqual([
+      [a, -2, 8, "Inventur"],
+      [b, 1, 6, "Inventur"],
+      [c, 1, 4, "Inventur"],
+    ]);
+    const [record] = await getDb().inventuren.toArray();
+    expect(record.positionen.map((p) => [p.artikelnummer, p.diff])).toEqual([["A", 0], ["B", 1], ["C", 1]]);
+    expect(record.differenzen).toBe(2);
+    expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+  });
+});

@@ -11,3 +11,5 @@ export * from "./demo";
 export * from "./reorder";
 export * from "./stocktake";
 export * from "./reports";
+export * from "./transfer";
+export * from "./journal";

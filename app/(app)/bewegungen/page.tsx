@@ -1,4 +1,5 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function BewegungenPage() {
-  return null;
+import { MovementsPage } from "./MovementsPage";
+
+export default function Page() {
+  return <MovementsPage />;
 }

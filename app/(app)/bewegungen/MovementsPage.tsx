@@ -1,0 +1,164 @@
+"use client";
+// The journal of all stock changes: the 300 newest movements, filtered by kind
+// and text, the CSV export of the whole journal and the cancellation of a
+// booking by its counter-booking.
+
+import { useLiveQuery } from "dexie-react-hooks";
+import { ArrowDownRight, ArrowUpRight, Download, Search, Undo2 } from "lucide-react";
+import { useState } from "react";
+import { CSV_MEDIA_TYPE, downloadFile, movementsCsvFileName } from "@/shared/files/download";
+import { exportMovementsCsv } from "@/shared/files/movementsCsv";
+import { formatDateTime, formatNumber } from "@/shared/format";
+import { formatDelta, isIncoming } from "@/shared/movementDelta";
+import {
+  articleById,
+  bookCancellation,
+  isCancellable,
+  journalMovements,
+  MOVEMENT_TYPE_LABELS,
+  type Movement,
+  type MovementType,
+} from "@/store";
+import { ARTICLE_GONE, cancelQuestion, filterJournal, footerLine, type TypeFilter } from "./journalFilters";
+
+async function exportJournal() {
+  try {
+    // The date is the moment of the click, not of the finished read.
+    const fileName = movementsCsvFileName(new Date());
+    downloadFile(await exportMovementsCsv(), fileName, CSV_MEDIA_TYPE);
+  } catch {
+    // A failed export saves no file; the page shows nothing of it.
+  }
+}
+
+async function cancelMovement(m: Movement) {
+  try {
+    if (!(await articleById(m.articleId))) {
+      window.alert(ARTICLE_GONE);
+      return;
+    }
+    if (!window.confirm(cancelQuestion(m))) return;
+    await bookCancellation(m);
+  } catch {
+    // A failed counter-booking leaves the journal as it was; nothing to show.
+  }
+}
+
+export function MovementsPage() {
+  const [typ, setTyp] = useState<TypeFilter>("alle");
+  const [suche, setSuche] = useState("");
+  const movements = useLiveQuery(() => journalMovements());
+  if (!movements) return null;
+  const rows = filterJournal(movements, typ, suche);
+
+  return (
+    <div className="space-y-4">
+      <div className="flex flex-wrap items-center justify-between gap-3">
+        <h1 className="text-2xl font-bold">Bewegungen</h1>
+        <button type="button" className="btn" onClick={() => void exportJournal()}>
+          <Download size={15} /> CSV exportieren
+        </button>
+      </div>
+
+      <div className="flex flex-wrap items-center gap-2">
+        <div className="relative w-full max-w-sm">
+          <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
+          <input
+            className="input pl-9"
+            placeholder="Artikel oder Notiz suchen …"
+            aria-label="Artikel oder Notiz suchen"
+            value={suche}
+            onChange={(e) => setSuche(e.target.value)}
+          />
+        </div>
+        <select
+          className="input w-auto"
+          aria-label="Typ"
+          value={typ}
+          onChange={(e) => setTyp(e.target.value as TypeFilter)}
+        >
+          <option value="alle">Alle Typen</option>
+          {(Object.keys(MOVEMENT_TYPE_LABELS) as MovementType[]).map((t) => (
+            <option key={t} value={t}>
+              {MOVEMENT_TYPE_LABELS[t]}
+            </option>
+          ))}
+        </select>
+      </div>
+
+      <div className="card overflow-x-auto">
+        <table className="w-full min-w-[680px]">
+          <thead>
+            <tr>
+              <th className="th">Datum</th>
+              <th className="th">Artikel</th>
+              <th className="th">Typ</th>
+              <th className="th">Notiz</th>
+              <th className="th">Wer</th>
+              <th className="th text-right">Menge</th>
+              <th className="th text-right">Neuer Bestand</th>
+              <th className="th" />
+            </tr>
+          </thead>
+          <tbody>
+            {rows.length === 0 ? (
+              <tr>
+                <td className="td py-10 text-center text-mut" colSpan={8}>
+                  Keine Bewegungen gefunden.
+                </td>
+              </tr>
+            ) : (
+              rows.map((m) => <JournalRow key={m.id} movement={m} />)
+            )}
+          </tbody>
+        </table>
+      </div>
+
+      <p className="text-xs text-mut">{footerLine(rows.length)}</p>
+    </div>
+  );
+}
+
+function JournalRow({ movement: m }: { movement: Movement }) {
+  const up = isIncoming(m.delta);
+  const tone = up ? "text-ok" : "text-bad";
+  return (
+    <tr className="hover:bg-bg2/50">
+      <td className="td whitespace-nowrap text-mut">{formatDateTime(m.createdAt)}</td>
+      <td className="td">
+        <span className="inline-flex items-center gap-2">
+          {up ? (
+            <ArrowUpRight size={15} className={`shrink-0 ${tone}`} />
+          ) : (
+            <ArrowDownRight size={15} className={`shrink-0 ${tone}`} />
+          )}
+          {m.label}
+        </span>
+      </td>
+      <td className="td">
+        <span className="rounded-full border border-line bg-bg2 px-2 py-0.5 text-xs text-mut">
+          {MOVEMENT_TYPE_LABELS[m.typ] ?? m.typ}
+        </span>
+      </td>
+      <td className="td text-mut">{m.notiz || "–"}</td>
+      <td className="td text-mut">{m.von || "–"}</td>
+      <td className={`td text-right font-semibold tabular-nums ${tone}`}>{formatDelta(m.delta, m.einheit)}</td>
+      <td className="td text-right text-mut tabular-nums">
+        {formatNumber(m.neuerBestand)} {m.einheit}
+      </td>
+      <td className="td text-right">
+        {isCancellable(m) && (
+          <button
+            type="button"
+            className="btn-icon"
+            title="Buchung stornieren (Gegenbuchung erstellen)"
+            aria-label="Buchung stornieren (Gegenbuchung erstellen)"
+            onClick={() => void cancelMovement(m)}
+          >
+            <Undo2 size={14} />
+          </button>
+        )}
+      </td>
+    </tr>
+  );
+}

@@ -1,0 +1,193 @@
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { createArticle, ensureSection, setMeta } from "@/store";
+import { getDb, resetDbForTests } from "@/store/db";
+import { articleInput } from "@/store/testing";
+import { buildBackupDocument, exportBackupJson, restoreBackupJson } from "./backup";
+
+// Node has no FileReader; this one gives the data URL a browser's would.
+class NodeFileReader {
+  result: string | null = null;
+  error: Error | null = null;
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  readAsDataURL(blob: Blob) {
+    blob.arrayBuffer().then((buf) => {
+      this.result = `data:${blob.type || "application/octet-stream"};base64,${Buffer.from(buf).toString("base64")}`;
+      this.onload?.();
+    });
+  }
+}
+
+const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x80, 0xff, 0xd9]);
+const T = new Date("2026-12-14T09:30:00.250Z");
+
+beforeEach(async () => {
+  vi.stubGlobal("FileReader", NodeFileReader);
+  await resetDbForTests();
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+  vi.restoreAllMocks();
+});
+
+async function tables() {
+  const db = getDb();
+  const [sections, articles, movements, inventuren, meta] = await Promise.all([
+    db.sections.toArray(), db.articles.toArray(), db.movements.toArray(), db.inventuren.toArray(), db.meta.toArray(),
+  ]);
+  return { sections, articles, movements, inventuren, meta };
+}
+
+// Photos compared by bytes and type: Blob equality says nothing.
+async function comparable(t: Awaited<ReturnType<typeof tables>>) {
+  const articles = await Promise.all(
+    t.articles.map(async (a) => ({ ...a, bild: a.bild ? { type: a.bild.type, bytes: [...new Uint8Array(await a.bild.arrayBuffer())] } : null })),
+  );
+  return { ...t, articles };
+}
+
+async function fillDatabase() {
+  const rohre = await ensureSection("Rohre");
+  const id = await createArticle(articleInput({ artikelnummer: "R-1", name: "Rohr „DN 50“", sectionId: rohre, menge: 4, ekPreis: 1.5, notiz: "a\nb" }));
+  await getDb().articles.update(id, { bild: new Blob([JPEG], { type: "image/jpeg" }) });
+  await createArticle(articleInput({ artikelnummer: "P-1", sectionId: rohre, menge: 0 }));
+  await getDb().inventuren.add({
+    startedAt: T, finishedAt: T, differenzen: 1, wertdifferenz: -1.5,
+    positionen: [{ artikelnummer: "R-1", name: "Rohr", einheit: "m", soll: 4, ist: 3, diff: -1, wertdiff: -1.5 }],
+  } as never);
+}
+
+describe("exportBackupJson", () => {
+  test("an empty database: marker, version, export time and four empty lists, two-blank indentation", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(T);
+    expect(await exportBackupJson()).toBe(
+      '{\n  "app": "kistenwart",\n  "version": 2,\n  "exportedAt": "2026-12-14T09:30:00.250Z",\n' +
+        '  "sections": [],\n  "articles": [],\n  "movements": [],\n  "inventuren": []\n}',
+    );
+  });
+
+  test("articles carry their photo as a data URL as last member, or null; times as ISO text", async () => {
+    await fillDatabase();
+    const doc = JSON.parse(await exportBackupJson());
+    expect(doc.articles.map((a: Record<string, unknown>) => [Object.keys(a).at(-1), a.bildDataUrl])).toEqual([
+      ["bildDataUrl", `data:image/jpeg;base64,${Buffer.from(JPEG).toString("base64")}`],
+      ["bildDataUrl", null],
+    ]);
+    expect(doc.articles[0]).not.toHaveProperty("bild");
+    expect(doc.inventuren[0].startedAt).toBe("2026-12-14T09:30:00.250Z");
+    expect(doc.sections[0].createdAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  });
+});
+
+describe("restoreBackupJson", () => {
+  test("backup → restore into another database gives identical tables, photos byte for byte, ids kept", async () => {
+    await fillDatabase();
+    const source = await comparable(await tables());
+    const text = await exportBackupJson();
+    await resetDbForTests();
+    await ensureSection("Wird ersetzt");
+    await restoreBackupJson(text);
+    expect(await comparable(await tables())).toEqual(source);
+    // The next new ids lie above every restored one.
+    expect(await createArticle(articleInput({ menge: 1 }))).toBe(3);
+    expect((await getDb().movements.toArray()).at(-1)!.id).toBe(2);
+  });
+
+  test("theme, AI key, running stocktake and meta entries survive a restore", async () => {
+    const storage = new Map([["kistenwart.theme", "light"], ["kistenwart.apikey", "k"], ["kistenwart.inventur", '{"counts":{}}']]);
+    const setItem = vi.fn();
+    vi.stubGlobal("localStorage", { getItem: (k: string) => storage.get(k) ?? null, setItem, removeItem: setItem, clear: setItem });
+    await setMeta("konto", '{"name":"Jana"}');
+    await restoreBackupJson('{"app":"kistenwart","sections":[]}');
+    expect(setItem).not.toHaveBeenCalled();
+    expect(await getDb().meta.toArray()).toEqual([{ key: "konto", wert: '{"name":"Jana"}' }]);
+  });
+
+  test("an older backup: preis becomes ekPreis, missing fields get their defaults, movements without von get ''", async () => {
+    await restoreBackupJson(JSON.stringify({
+      app: "kistenwart", version: 1,
+      sections: [{ id: 2, name: "Rohre", farbe: "#fbbf24", createdAt: T.toISOString() }],
+      articles: [
+        { id: 5, artikelnummer: "A", name: "a", sectionId: 2, menge: 1, einheit: "m", mindestbestand: null, lagerort: "", preis: 4.5, notiz: "", createdAt: T.toISOString(), updatedAt: T.toISOString() },
+        { id: 6, artikelnummer: "B", name: "b", sectionId: 2, menge: 1, einheit: "m", mindestbestand: 0, lagerort: "", preis: 0, ekPreis: null, notiz: "", createdAt: T.toISOString(), updatedAt: T.toISOString(), bildDataUrl: "" },
+      ],
+      movements: [{ id: 9, articleId: 5, label: "A · a", einheit: "m", delta: 1, neuerBestand: 1, typ: "neu", notiz: "", createdAt: T.toISOString() }],
+    }));
+    const { articles, movements, inventuren } = await tables();
+    expect(articles).toEqual([
+      { id: 5, artikelnummer: "A", name: "a", sectionId: 2, menge: 1, einheit: "m", mindestbestand: null, lagerort: "", ekPreis: 4.5, vkPreis: null, lieferant: "", gewicht: null, masse: "", bild: null, notiz: "", createdAt: T, updatedAt: T },
+      expect.objectContaining({ id: 6, ekPreis: 0, mindestbestand: 0, bild: null }),
+    ]);
+    expect(articles[0]).not.toHaveProperty("preis");
+    expect(movements[0]).toMatchObject({ id: 9, von: "", createdAt: T });
+    expect(inventuren).toEqual([]);
+  });
+
+  test.each([
+    ["a JSON object with another marker", '{"app":"andere","sections":[]}', "Das ist keine gültige Kistenbote-Sicherung."],
+    ["a JSON list", "[]", "Das ist keine gültige Kistenbote-Sicherung."],
+    ["JSON null", "null", "Das ist keine gültige Kistenbote-Sicherung."],
+    ["text that is no JSON", "kein json", /JSON/],
+    ["a list member that is no list", '{"app":"kistenwart","movements":{}}', "Die Sicherung enthält unter „movements“ keine Liste."],
+  ])("%s is refused and changes nothing", async (_label, text, message) => {
+    await fillDatabase();
+    const before = await comparable(await tables());
+    await expect(restoreBackupJson(text)).rejects.toThrow(message);
+    expect(await comparable(await tables())).toEqual(before);
+  });
+
+  const iso = T.toISOString();
+  const good = {
+    section: { id: 1, name: "S", farbe: "#fbbf24", createdAt: iso },
+    article: { id: 1, artikelnummer: "A", name: "a", sectionId: 1, menge: 1, einheit: "m", mindestbestand: null, lagerort: "", ekPreis: null, notiz: "", createdAt: iso, updatedAt: iso, bildDataUrl: null },
+    movement: { id: 1, articleId: 1, label: "A · a", einheit: "m", delta: 1, neuerBestand: 1, typ: "zugang", notiz: "", von: "", createdAt: iso },
+    stocktake: { id: 1, startedAt: iso, finishedAt: iso, differenzen: 0, wertdifferenz: 0, positionen: [{ artikelnummer: "A", name: "a", einheit: "m", soll: 1, ist: 1, diff: 0, wertdiff: 0 }] },
+  };
+  const doc = (over: Partial<Record<"sections" | "articles" | "movements" | "inventuren", unknown[]>>) =>
+    JSON.stringify({ app: "kistenwart", sections: [good.section], articles: [good.article], movements: [good.movement], inventuren: [good.stocktake], ...over });
+  const at = (list: string, pos: number, problem: string) =>
+    `Die Sicherung enthält einen ungültigen Eintrag: Liste „${list}“, Position ${pos}: ${problem}`;
+
+  test.each([
+    ["a section without createdAt", doc({ sections: [good.section, { ...good.section, id: 2, createdAt: undefined }] }), at("sections", 2, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
+    ["an article with an unreadable updatedAt", doc({ articles: [{ ...good.article, updatedAt: "gestern" }] }), at("articles", 1, "„updatedAt“ ist kein lesbarer Zeitpunkt.")],
+    ["an article with a time stamp as number", doc({ articles: [{ ...good.article, createdAt: 1765700000000 }] }), at("articles", 1, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
+    ["an article with stock as text", doc({ articles: [good.article, { ...good.article, id: 2, menge: "4" }] }), at("articles", 2, "„menge“ ist keine gültige Zahl.")],
+    ["an article without stock", doc({ articles: [{ ...good.article, menge: null }] }), at("articles", 1, "„menge“ ist keine gültige Zahl.")],
+    ["an article with a price as text", doc({ articles: [{ ...good.article, vkPreis: "4,50" }] }), at("articles", 1, "„vkPreis“ ist keine gültige Zahl.")],
+    ["an old price beyond three exact decimals", doc({ articles: [{ ...good.article, ekPreis: undefined, preis: 1e300 }] }), at("articles", 1, "„preis“ ist keine gültige Zahl.")],
+    ["a photo address that is no data URL", doc({ articles: [{ ...good.article, bildDataUrl: "https://example.org/a.jpg" }] }), at("articles", 1, "„bildDataUrl“ ist keine Daten-URL.")],
+    ["a movement without change", doc({ movements: [{ ...good.movement, delta: undefined }] }), at("movements", 1, "„delta“ ist keine gültige Zahl.")],
+    ["a movement with an unreadable time", doc({ movements: [good.movement, good.movement, { ...good.movement, createdAt: "31.12.2026" }] }), at("movements", 3, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
+    ["a stocktake without finishedAt", doc({ inventuren: [{ ...good.stocktake, finishedAt: null }] }), at("inventuren", 1, "„finishedAt“ ist kein lesbarer Zeitpunkt.")],
+    ["a stocktake position without count", doc({ inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], ist: null }] }] }), at("inventuren", 1, "„positionen[1].ist“ ist keine gültige Zahl.")],
+    ["a list element that is no record", doc({ movements: [good.movement, 7] }), at("movements", 2, "kein Datensatz.")],
+  ])("%s refuses the whole restore, naming list and position", async (_label, text, message) => {
+    await fillDatabase();
+    const before = await comparable(await tables());
+    await expect(restoreBackupJson(text)).rejects.toThrow(message);
+    expect(await comparable(await tables())).toEqual(before);
+  });
+
+  test("the fixture document itself restores", async () => {
+    await restoreBackupJson(doc({}));
+    expect((await tables()).inventuren).toHaveLength(1);
+  });
+
+  test("two records of one list with the same id: the database refuses, all four tables keep their contents", async () => {
+    await fillDatabase();
+    const before = await comparable(await tables());
+    await expect(restoreBackupJson(doc({ movements: [good.movement, good.movement] }))).rejects.toThrow();
+    expect(await comparable(await tables())).toEqual(before);
+  });
+});
+
+test("buildBackupDocument writes text outside ASCII unescaped and keeps the record's field order", () => {
+  const text = buildBackupDocument({ sections: [{ id: 1, name: "Maße & Größen", farbe: "#fbbf24", createdAt: T }], articles: [], movements: [], inventuren: [] }, T);
+  expect(text).toContain('"name": "Maße & Größen"');
+  expect(text).toContain('    {\n      "id": 1,\n      "name"');
+  expect(text.endsWith("}")).toBe(true);
+});
+

@@ -1,0 +1,35 @@
+// Text of a picked file. German spreadsheet programs save CSV in Windows-1252
+// unless told otherwise, so a file that is not valid UTF-8 is read in that
+// code page instead of turning its umlauts into U+FFFD.
+
+// Bytes 80–9F of Windows-1252; the five unassigned ones keep their C1 code points.
+const CP1252_80_9F =
+  "\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f" +
+  "\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178";
+
+// Own table: some engines decode "windows-1252" as Latin-1, which loses €, „ and “.
+function decodeWindows1252(bytes: Uint8Array): string {
+  const parts: string[] = [];
+  const chunk = 8192;
+  for (let start = 0; start < bytes.length; start += chunk) {
+    const codes = Array.from(bytes.subarray(start, start + chunk), (b) =>
+      b >= 0x80 && b <= 0x9f ? CP1252_80_9F.charCodeAt(b - 0x80) : b,
+    );
+    parts.push(String.fromCharCode(...codes));
+  }
+  return parts.join("");
+}
+
+/** UTF-8 (a leading byte order mark dropped) when the bytes are valid UTF-8, else Windows-1252. */
+export function decodeTextBytes(bytes: Uint8Array): string {
+  try {
+    return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
+  } catch {
+    return decodeWindows1252(bytes);
+  }
+}
+
+/** The whole text of a file chosen in the file dialog. */
+export async function readTextFile(file: Blob): Promise<string> {
+  return decodeTextBytes(new Uint8Array(await file.arrayBuffer()));
+}

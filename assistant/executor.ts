@@ -18,7 +18,8 @@ import {
   type Article,
 } from "@/store";
 import { formatNumber } from "@/shared/format";
-import { plainNumber, roundCents, stockText } from "./resultForms";
+import { plainDecimal } from "@/shared/format";
+import { roundCents, stockText } from "./resultForms";
 import {
   ToolInputError,
   asToolInput,
@@ -153,7 +154,7 @@ async function lagerstatus() {
     gesamtwertEuro: roundCents(totalValue(articles)),
     unterMindestbestand: articles
       .filter(isCritical)
-      .map((a) => `${ArticleDisplayName(a)} (${stockOf(a)}, Minimum ${plainNumber(a.mindestbestand!)})`),
+      .map((a) => `${ArticleDisplayName(a)} (${stockOf(a)}, Minimum ${plainDecimal(a.mindestbestand!)})`),
   };
 }
 

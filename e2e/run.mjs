@@ -104,7 +104,8 @@ async function main() {
       const log = [];
       let env;
       try {
-        env = await launchFreshContext();
+        const extraArgs = typeof t.chromiumArgs === 'function' ? await t.chromiumArgs() : t.chromiumArgs;
+        env = await launchFreshContext({ extraArgs });
         env.context.setDefaultTimeout(10000);
         attachDiagnostics(env.context, log);
         const page = env.context.pages()[0] ?? (await env.context.newPage());

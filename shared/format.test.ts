@@ -1,7 +1,7 @@
 process.env.TZ = "Europe/Berlin";
 
 import { describe, expect, test } from "vitest";
-import { formatDateTime, formatFullDate, formatMoney, formatNumber, parseDecimal } from "./format";
+import { formatDateTime, formatFullDate, formatMoney, formatNumber, parseDecimal, plainDecimal } from "./format";
 
 const NBSP = "\u00a0";
 
@@ -122,5 +122,26 @@ describe("parseDecimal", () => {
     const v = parseDecimal("-0");
     expect(Object.is(v, -0)).toBe(true);
     expect(formatNumber(v as number)).toBe("-0");
+  });
+});
+
+describe("plainDecimal", () => {
+  test.each<[number, string]>([
+    [6, "6"],
+    [28, "28"],
+    [2.5, "2.5"],
+    [-0.75, "-0.75"],
+    [0.001, "0.001"],
+    [0, "0"],
+    [-0, "0"],
+    [1234567.5, "1234567.5"],
+    [1e-7, "0.0000001"],
+    [1.5e-9, "0.0000000015"],
+    [-2.5e-7, "-0.00000025"],
+    [1e21, "1000000000000000000000"],
+    [1.25e22, "12500000000000000000000"],
+  ])("%s → %s, and reads back as the same number", (x, text) => {
+    expect(plainDecimal(x)).toBe(text);
+    expect(parseDecimal(text)).toBe(x + 0);
   });
 });

@@ -73,6 +73,16 @@ function render(d: Digits): string {
 
 const nonFiniteNumber = new Intl.NumberFormat("de-DE");
 
+/**
+ * The shortest decimal text with a point, no grouping and never an exponent,
+ * as a field takes it back: 2.5 → "2.5", 1e-7 → "0.0000001", -0 → "0".
+ */
+export function plainDecimal(x: number): string {
+  if (!Number.isFinite(x)) return String(x);
+  const d = shortestDigits(x + 0);
+  return (d.negative ? "-" : "") + d.int + (d.frac ? "." + d.frac : "");
+}
+
 /** German number, at most three decimals, trailing zeros dropped: 1234.5 → "1.234,5". */
 export function formatNumber(x: number): string {
   if (!Number.isFinite(x)) return nonFiniteNumber.format(x);

@@ -13,3 +13,4 @@ export * from "./stocktake";
 export * from "./reports";
 export * from "./transfer";
 export * from "./journal";
+export * from "./sections";

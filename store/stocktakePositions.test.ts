@@ -1,8 +1,8 @@
+import { plainDecimal } from "@/shared/format";
 import { describe, expect, test } from "vitest";
 import {
   buildStocktakePositions,
   countedNumber,
-  plainDecimal,
   progressPercent,
   rowDifference,
   stocktakeTotals,

@@ -86,15 +86,3 @@ export function stocktakeTotals(positions: readonly StocktakePosition[]): { diff
   return { differenzen, wertdifferenz: round3(sum) };
 }
 
-/** A stock as plain decimal text: dot, no grouping, no exponent, no trailing zeros. */
-export function plainDecimal(x: number): string {
-  const text = String(x + 0);
-  const m = /^(-?)(\d+)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
-  if (!m) return text;
-  const [, sign, int, frac = "", exp] = m;
-  const digits = int + frac;
-  const point = int.length + Number(exp);
-  if (point <= 0) return `${sign}0.${"0".repeat(-point)}${digits}`;
-  if (point >= digits.length) return sign + digits + "0".repeat(point - digits.length);
-  return `${sign}${digits.slice(0, point)}.${digits.slice(point)}`;
-}

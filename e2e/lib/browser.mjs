@@ -18,14 +18,15 @@ export const CHROMIUM_ARGS = [
 // The desktop window's size, so width-dependent columns show as they do there.
 export const VIEWPORT = { width: 1280, height: 820 };
 
-export async function launchFreshContext(options = {}) {
+// extraArgs: further Chromium switches for one launch (e.g. a fake camera).
+export async function launchFreshContext({ extraArgs = [], ...options } = {}) {
   const profile = mkdtempSync(path.join(os.tmpdir(), 'kistenbote-e2e-'));
   let context;
   try {
     context = await chromium.launchPersistentContext(profile, {
       executablePath: '/usr/bin/chromium',
       headless: true,
-      args: CHROMIUM_ARGS,
+      args: [...CHROMIUM_ARGS, ...extraArgs],
       viewport: VIEWPORT,
       locale: 'de-DE',
       timezoneId: 'Europe/Berlin',

@@ -29,6 +29,7 @@ import { ArticleForm } from "./ArticleForm";
 import {
   enterTarget,
   filterArticles,
+  findByUniqueNumber,
   parseArticlesQuery,
   SORT_OPTIONS,
   sortArticles,
@@ -39,6 +40,7 @@ import { BookingDialog } from "./BookingDialog";
 import type { Richtung } from "./bookingLogic";
 import { rowWindow } from "@/shared/rowWindow";
 import { sameArticle } from "./sameArticle";
+import { ScannerDialog } from "./ScannerDialog";
 
 type OpenDialog =
   | null
@@ -65,6 +67,7 @@ export function ArticlesPage() {
   const [nurKritische, setNurKritische] = useState(initial.nurKritische);
   const [sortKey, setSortKey] = useState<SortKey>("nummer");
   const [dialog, setDialog] = useState<OpenDialog>(null);
+  const [scannerOpen, setScannerOpen] = useState(false);
 
   const sections = useLiveQuery(allSections);
   const articles = useLiveQuery(allArticles);
@@ -110,6 +113,14 @@ export function ArticlesPage() {
     if (target) setDialog({ kind: "buchen", artikel: target, richtung: "entnahme" });
   }
 
+  // A scan opens a withdrawal only for a unique number; no fallback to a single listed article.
+  function onScan(text: string) {
+    setScannerOpen(false);
+    setSuche(text);
+    const target = findByUniqueNumber(articles ?? [], text);
+    if (target) setDialog({ kind: "buchen", artikel: target, richtung: "entnahme" });
+  }
+
   const alleOn = sectionId === null && !nurKritische;
 
   const page = (
@@ -139,8 +150,7 @@ export function ArticlesPage() {
             }}
           />
         </div>
-        {/* The camera dialog is wired in with the scanner; until then the button does nothing. */}
-        <button type="button" className="btn" title="Barcode mit der Kamera scannen">
+        <button type="button" className="btn" title="Barcode mit der Kamera scannen" onClick={() => setScannerOpen(true)}>
           <ScanLine size={15} /> Scannen
         </button>
         <button
@@ -222,6 +232,7 @@ export function ArticlesPage() {
 
       <p className="text-xs text-mut">{`${listed.length} von ${articles.length}${TIPP}`}</p>
 
+      {scannerOpen && <ScannerDialog onErgebnis={onScan} onClose={() => setScannerOpen(false)} />}
       {dialog?.kind === "neu" && <ArticleForm sections={sections} onClose={close(dialog)} />}
       {dialog?.kind === "bearbeiten" && (
         <ArticleForm key={dialog.artikel.id} artikel={dialog.artikel} sections={sections} onClose={close(dialog)} />

@@ -1,4 +1,5 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function EinkaufPage() {
-  return null;
+import { PurchasingPage } from "./PurchasingPage";
+
+export default function Page() {
+  return <PurchasingPage />;
 }

@@ -1,4 +1,5 @@
-// Placeholder until the page is built: the frame with an empty main area.
-export default function EinstellungenPage() {
-  return null;
+import { SettingsPage } from "./SettingsPage";
+
+export default function Page() {
+  return <SettingsPage />;
 }

@@ -8,7 +8,7 @@ import { CircleCheck, ClipboardList, Search, X } from "lucide-react";
 import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type React from "react";
 import { rowWindow } from "@/shared/rowWindow";
-import { formatDateTime, formatMoney, formatNumber } from "@/shared/format";
+import { formatDateTime, formatMoney, formatNumber, plainDecimal } from "@/shared/format";
 import {
   allArticles,
   allSections,
@@ -16,7 +16,6 @@ import {
   countedNumber,
   finishStocktake,
   newRunningStocktake,
-  plainDecimal,
   progressPercent,
   readRunningStocktake,
   stocktakePositionsNow,

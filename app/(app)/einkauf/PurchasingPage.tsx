@@ -1,0 +1,180 @@
+"use client";
+// The reorder suggestions as an editable order: quantities, ticks, the net
+// order value and one printed purchase order per supplier. Writes nothing.
+
+import { useLiveQuery } from "dexie-react-hooks";
+import { Printer, RefreshCw, ShoppingCart, TriangleAlert } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { formatMoney, formatNumber } from "@/shared/format";
+import { printPurchaseOrders } from "@/shared/print/purchaseOrders";
+import { computeReorderSuggestions, countArticles, countMovements, type ReorderSuggestion } from "@/store";
+import {
+  applySuggestions,
+  changeKey,
+  coverageBand,
+  orderPositions,
+  orderValue,
+  type CoverageBand,
+  type PurchasingState,
+} from "./purchasingLogic";
+
+const BAND_CLASS: Record<CoverageBand, string> = {
+  bad: "font-semibold text-bad",
+  warn: "font-semibold text-warn",
+  plain: "",
+  none: "text-mut",
+};
+
+export function PurchasingPage() {
+  // Two counts taken by the database: an edited record leaves the key as it is.
+  const key = useLiveQuery(async () => {
+    const [movements, articles] = await Promise.all([countMovements(), countArticles()]);
+    return changeKey(movements, articles);
+  });
+  const [state, setState] = useState<PurchasingState | null>(null);
+  const latestRun = useRef(0);
+
+  useEffect(() => {
+    if (key === undefined) return;
+    const run = ++latestRun.current;
+    computeReorderSuggestions().then(
+      (list) => {
+        // A slower earlier run must not overwrite a newer list.
+        if (run === latestRun.current) setState((prev) => applySuggestions(prev, list));
+      },
+      // Not reported: before the first result the page stays empty, later it keeps its list.
+      () => undefined,
+    );
+  }, [key]);
+
+  if (!state) return null;
+
+  const positions = orderPositions(state);
+  const setText = (id: number, text: string) =>
+    setState((s) => s && { ...s, texts: new Map(s.texts).set(id, text) });
+  const setTicked = (id: number, on: boolean) =>
+    setState((s) => s && { ...s, ticked: new Map(s.ticked).set(id, on) });
+
+  return (
+    <div className="space-y-4">
+      <div className="flex flex-wrap items-start justify-between gap-3">
+        <div>
+          <h1 className="text-2xl font-bold">Einkauf</h1>
+          <p className="mt-1 text-sm text-mut">
+            Verbrauch aus den letzten 60 Tagen · Vorschlag füllt auf das Doppelte des Mindestbestands bzw. 30 Tage
+            Verbrauch auf.
+          </p>
+        </div>
+        <button
+          type="button"
+          className="btn btn-acc"
+          disabled={positions.length === 0}
+          // Synchronous on the click itself: the desktop window refuses a popup opened later.
+          onClick={() => printPurchaseOrders(positions)}
+        >
+          <Printer size={15} />
+          {`Bestellungen drucken (${positions.length})`}
+        </button>
+      </div>
+
+      {state.suggestions.length === 0 ? (
+        <div className="card flex flex-col items-center gap-3 p-10 text-center">
+          <div className="flex h-12 w-12 items-center justify-center rounded-2xl bg-ok/10 text-ok">
+            <ShoppingCart size={22} />
+          </div>
+          <p className="font-semibold">Nichts zu bestellen – alles im grünen Bereich! 👍</p>
+          <p className="max-w-md text-sm text-mut">
+            Sobald ein Artikel unter den Mindestbestand fällt oder der Bestand rechnerisch keine 3 Wochen mehr reicht,
+            taucht er hier automatisch auf.
+          </p>
+        </div>
+      ) : (
+        <>
+          <div className="card overflow-x-auto">
+            <table className="w-full min-w-[780px]">
+              <thead>
+                <tr>
+                  <th className="th w-10" />
+                  <th className="th">Artikel</th>
+                  <th className="th text-right">Bestand</th>
+                  <th className="th text-right">Verbrauch / Tag</th>
+                  <th className="th text-right">Reichweite</th>
+                  <th className="th">Lieferant</th>
+                  <th className="th text-right">EK-Preis</th>
+                  <th className="th w-36 text-right">Bestellmenge</th>
+                </tr>
+              </thead>
+              <tbody>
+                {state.suggestions.map((s) => (
+                  <SuggestionRow
+                    key={s.artikel.id}
+                    s={s}
+                    text={state.texts.get(s.artikel.id) ?? ""}
+                    ticked={state.ticked.get(s.artikel.id) ?? false}
+                    onText={setText}
+                    onTicked={setTicked}
+                  />
+                ))}
+              </tbody>
+            </table>
+          </div>
+          <p className="flex items-center gap-2 text-xs text-mut">
+            <RefreshCw size={12} className="shrink-0" />
+            {`${positions.length} Position(en) ausgewählt · Bestellwert ca. ${formatMoney(orderValue(positions))} (netto) · Beim Drucken wird automatisch je Lieferant eine eigene Bestellung erstellt.`}
+          </p>
+        </>
+      )}
+    </div>
+  );
+}
+
+interface RowProps {
+  s: ReorderSuggestion;
+  text: string;
+  ticked: boolean;
+  onText: (id: number, text: string) => void;
+  onTicked: (id: number, on: boolean) => void;
+}
+
+function SuggestionRow({ s, text, ticked, onText, onTicked }: RowProps) {
+  const a = s.artikel;
+  return (
+    <tr className="hover:bg-bg2/50">
+      <td className="td">
+        <input
+          type="checkbox"
+          className="h-4 w-4 accent-acc"
+          aria-label={`${a.artikelnummer} bestellen`}
+          checked={ticked}
+          onChange={(e) => onTicked(a.id, e.target.checked)}
+        />
+      </td>
+      <td className="td">
+        <div className="font-medium">{a.name}</div>
+        <div className="text-xs text-mut">{a.artikelnummer}</div>
+      </td>
+      <td className="td text-right">
+        <div className={`whitespace-nowrap tabular-nums ${s.kritisch ? "font-semibold text-warn" : ""}`}>
+          {s.kritisch && <TriangleAlert size={12} className="mr-1 inline align-[-1px]" />}
+          {`${formatNumber(a.menge)} ${a.einheit}`}
+        </div>
+        {a.mindestbestand != null && <div className="text-xs text-mut">{`min. ${formatNumber(a.mindestbestand)}`}</div>}
+      </td>
+      <td className="td text-right text-mut">{s.verbrauchProTag > 0 ? formatNumber(s.verbrauchProTag) : "–"}</td>
+      <td className={`td text-right ${BAND_CLASS[coverageBand(s.reichweiteTage)]}`}>
+        {s.reichweiteTage === null ? "kein Verbrauch" : `≈ ${s.reichweiteTage} Tage`}
+      </td>
+      <td className="td text-mut">{a.lieferant || "–"}</td>
+      <td className="td text-right text-mut">{a.ekPreis != null ? formatMoney(a.ekPreis) : "–"}</td>
+      <td className="td text-right">
+        <input
+          className="input text-right tabular-nums"
+          inputMode="decimal"
+          aria-label={`Bestellmenge ${a.artikelnummer}`}
+          value={text}
+          onChange={(e) => onText(a.id, e.target.value)}
+        />
+      </td>
+    </tr>
+  );
+}

@@ -1,0 +1,85 @@
+// Purchasing page: the demo data's suggestions, an edited quantity, an
+// unticked row and the purchase orders printed per supplier.
+import assert from 'node:assert/strict';
+import { test } from './lib/harness.mjs';
+import { eventually, fixClock, loadDemoData, NBSP, rowCells } from './lib/app.mjs';
+
+// Print windows must not block on the print dialog: stub print on each window the page opens.
+function stubPrintOfPopups() {
+  const open = window.open;
+  window.__kbPrinted = 0;
+  window.open = function (...args) {
+    const w = open.apply(this, args);
+    if (w) w.print = () => window.__kbPrinted++;
+    return w;
+  };
+}
+
+const money = (s) => s.replaceAll(NBSP, ' ');
+
+test('demo suggestions, one quantity changed, one row unticked, one purchase order per supplier', async ({ page, context, url }) => {
+  await fixClock(context, '2026-12-15T09:00:00+01:00');
+  await context.addInitScript(stubPrintOfPopups);
+  await loadDemoData(page, url);
+  await page.getByRole('link', { name: 'Einkauf' }).click();
+  await page.getByRole('heading', { name: 'Einkauf', exact: true }).waitFor();
+
+  const rows = page.locator('tbody tr');
+  await eventually(async () => assert.equal(await rows.count(), 4));
+  const table = [];
+  for (let i = 0; i < 4; i++) {
+    const cells = await rowCells(rows.nth(i));
+    table.push([cells.Artikel, cells.Bestand, cells['Verbrauch / Tag'], cells.Reichweite, cells.Lieferant, money(cells['EK-Preis'])]);
+  }
+  assert.deepEqual(table, [
+    ['PVC-U Rohr DN 110R-1002', '12 mmin. 20', '–', 'kein Verbrauch', 'Kunststoff-Nord GmbH', '9,80 €'],
+    ['PP Platte 8 mm (2×1 m)P-2002', '4 Plattemin. 6', '–', 'kein Verbrauch', 'Kunststoff-Nord GmbH', '54,00 €'],
+    ['Rundstahl Ø 20 mm (3 m)E-3003', '7 Stangemin. 10', '–', 'kein Verbrauch', 'Stahlhandel Quarnholt', '14,50 €'],
+    ['Kabelbinder 300 mm (Pack à 100)K-4003', '3 Paketmin. 4', '–', 'kein Verbrauch', 'Vessler', '5,90 €'],
+  ]);
+  const quantity = (nr) => page.getByLabel(`Bestellmenge ${nr}`, { exact: true });
+  const values = [];
+  for (const nr of ['R-1002', 'P-2002', 'E-3003', 'K-4003']) values.push(await quantity(nr).inputValue());
+  assert.deepEqual(values, ['28', '8', '13', '5']);
+
+  const footer = page.getByText(/Position\(en\) ausgewählt/);
+  const printButton = page.getByRole('button', { name: /^Bestellungen drucken/ });
+  assert.equal(
+    money(await footer.textContent()),
+    '4 Position(en) ausgewählt · Bestellwert ca. 924,40 € (netto) · Beim Drucken wird automatisch je Lieferant eine eigene Bestellung erstellt.',
+  );
+
+  await quantity('P-2002').fill('2,5');
+  await page.getByRole('checkbox', { name: 'E-3003 bestellen' }).uncheck();
+  // 28 × 9,80 + 2,5 × 54 + 5 × 5,90
+  assert.match(money(await footer.textContent()), /^3 Position\(en\) ausgewählt · Bestellwert ca\. 438,90 € \(netto\)/);
+  assert.equal(await printButton.textContent(), 'Bestellungen drucken (3)');
+
+  const popupEvent = context.waitForEvent('page');
+  await printButton.click();
+  const popup = await popupEvent;
+  await popup.waitForFunction(() => document.readyState === 'complete');
+  const doc = await popup.evaluate(() => {
+    const text = (el) => el.textContent.replace(/\s+/g, ' ').trim();
+    return {
+      sub: text(document.querySelector('.sub')),
+      groups: [...document.querySelectorAll('h2')].map((h) => {
+        const rows = [...h.nextElementSibling.querySelectorAll('tbody tr')].map((tr) => [...tr.children].map(text));
+        return [text(h), rows, text(h.nextElementSibling.querySelector('tfoot'))];
+      }),
+    };
+  });
+  assert.equal(doc.sub, 'Kistenbote · Dienstag, 15. Dezember 2026 · 3 Position(en), 2 Lieferant(en)');
+  assert.deepEqual(JSON.parse(money(JSON.stringify(doc.groups))), [
+    [
+      'Bestellung an: Kunststoff-Nord GmbH',
+      [
+        ['R-1002', 'PVC-U Rohr DN 110', '28 m', '9,80 €', '274,40 €'],
+        ['P-2002', 'PP Platte 8 mm (2×1 m)', '2,5 Platte', '54,00 €', '135,00 €'],
+      ],
+      'Gesamt (netto)409,40 €',
+    ],
+    ['Bestellung an: Vessler', [['K-4003', 'Kabelbinder 300 mm (Pack à 100)', '5 Paket', '5,90 €', '29,50 €']], 'Gesamt (netto)29,50 €'],
+  ]);
+  assert.equal(await page.evaluate(() => window.__kbPrinted), 1, 'the purchase orders print themselves once');
+});

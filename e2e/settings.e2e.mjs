@@ -1,0 +1,124 @@
+// The settings page in Chromium: a backup saved, all data deleted through the
+// danger zone and the backup restored through the file input; refusals of a
+// foreign JSON file and of a CSV without rows; an article list exported and
+// imported into an empty profile.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from './lib/harness.mjs';
+import { eventually, loadDemoData, readTables, statCard, NBSP } from './lib/app.mjs';
+
+async function openSettings(page, url) {
+  await page.goto(url('/einstellungen'));
+  await page.getByRole('heading', { name: 'Gefahrenzone' }).waitFor();
+}
+
+async function download(page, caption) {
+  const [file] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: caption }).click()]);
+  return { name: file.suggestedFilename(), bytes: readFileSync(await file.path()) };
+}
+
+// Answers the next dialogs in order (true = OK) and records their texts.
+function answer(page, answers) {
+  const seen = [];
+  const handler = (d) => {
+    seen.push(d.message());
+    const yes = answers.shift() ?? false;
+    if (yes) d.accept();
+    else d.dismiss();
+  };
+  page.on('dialog', handler);
+  return seen;
+}
+
+const pick = (page, testId, name, buffer) =>
+  page.getByTestId(testId).setInputFiles({ name, mimeType: 'application/octet-stream', buffer });
+
+const counts = async (page) => {
+  const t = await readTables(page, ['sections', 'articles', 'movements', 'inventuren']);
+  return [t.sections.length, t.articles.length, t.movements.length, t.inventuren.length];
+};
+
+test('backup, delete everything, restore: the dashboard shows the demo figures again', async ({ page, url }) => {
+  await loadDemoData(page, url);
+  await openSettings(page, url);
+  const backup = await download(page, 'Sicherung (JSON)');
+  assert.match(backup.name, /^kistenwart-sicherung-\d{4}-\d{2}-\d{2}\.json$/);
+  const before = await readTables(page, ['sections', 'articles', 'movements']);
+
+  const dialogs = answer(page, [true, true, true]);
+  await page.getByRole('button', { name: 'Alle Daten löschen' }).click();
+  await page.getByText('Alle Daten wurden gelöscht.').waitFor();
+  assert.deepEqual(await counts(page), [0, 0, 0, 0]);
+  await page.getByText('Noch keine Sektionen angelegt.').waitFor();
+
+  await pick(page, 'restore-file', backup.name, backup.bytes);
+  await page.getByText('Sicherung erfolgreich wiederhergestellt. ✓').waitFor();
+  assert.deepEqual(dialogs, [
+    'Wirklich ALLE Daten löschen? (Sektionen, Artikel, Bewegungen, Inventuren)',
+    'Letzte Warnung: Das kann nicht rückgängig gemacht werden. Vorher ggf. eine JSON-Sicherung exportieren!',
+    'Achtung: Die Wiederherstellung ERSETZT alle vorhandenen Daten (Sektionen, Artikel, Bewegungen, Inventuren). Fortfahren?',
+  ]);
+  const after = await readTables(page, ['sections', 'articles', 'movements']);
+  assert.deepEqual(after, before);
+
+  await page.getByRole('link', { name: 'Dashboard' }).click();
+  await eventually(async () => {
+    assert.match(await statCard(page, 'Lagerwert', 'Menge × EK-Preis').textContent(), new RegExp(`4\\.111,00${NBSP}€`));
+    assert.match(await statCard(page, 'Artikel', 'in 4 Sektionen').textContent(), /14/);
+  });
+});
+
+test('a foreign JSON file and a CSV with only a header are refused with their alerts; nothing changes', async ({ page, url }) => {
+  await loadDemoData(page, url);
+  await openSettings(page, url);
+  const before = await counts(page);
+  const dialogs = answer(page, [true, true]);
+  await pick(page, 'restore-file', 'fremd.json', Buffer.from(JSON.stringify({ app: 'anders', version: 2 })));
+  await eventually(() => assert.equal(dialogs.length, 2));
+  await pick(page, 'csv-file', 'leer.csv', Buffer.from('Artikelnummer;Name;Sektion\r\n'));
+  await eventually(() => assert.equal(dialogs.length, 3));
+  assert.deepEqual(dialogs.slice(1), [
+    'Import fehlgeschlagen: Das ist keine gültige Kistenbote-Sicherung.',
+    'CSV-Import fehlgeschlagen: Die CSV enthält keine Datenzeilen.',
+  ]);
+  assert.deepEqual(await counts(page), before);
+});
+
+test('an exported article list imported into an empty profile recreates the articles', async ({ page, context, url }) => {
+  await loadDemoData(page, url);
+  await openSettings(page, url);
+  const list = await download(page, 'Artikelliste (CSV)');
+  assert.match(list.name, /^kistenwart-artikel-\d{4}-\d{2}-\d{2}\.csv$/);
+  const { articles: source, sections: sourceSections } = await readTables(page, ['articles', 'sections']);
+
+  answer(page, [true, true]);
+  await page.getByRole('button', { name: 'Alle Daten löschen' }).click();
+  await page.getByText('Alle Daten wurden gelöscht.').waitFor();
+  await pick(page, 'csv-file', list.name, list.bytes);
+  await page.getByText('14 Artikel aus CSV importiert. ✓').waitFor();
+
+  const { articles, sections } = await readTables(page, ['articles', 'sections']);
+  const fields = (a, names) => ({
+    ...Object.fromEntries(
+      ['artikelnummer', 'name', 'menge', 'einheit', 'mindestbestand', 'lagerort', 'ekPreis', 'vkPreis', 'lieferant', 'gewicht', 'masse', 'notiz'].map(
+        (k) => [k, a[k]],
+      ),
+    ),
+    sektion: names.get(a.sectionId),
+  });
+  const byId = (list) => new Map(list.map((s) => [s.id, s.name]));
+  assert.deepEqual(
+    articles.map((a) => fields(a, byId(sections))),
+    source.map((a) => fields(a, byId(sourceSections))),
+  );
+});
+
+test('a CSV saved as Windows-1252 imports through the file input with its umlauts', async ({ page, url }) => {
+  await openSettings(page, url);
+  const text = 'Artikelnummer;Name;Sektion;Menge;Einheit\r\nM-1;Müller-Rohr;Größen;2;Stück\r\n';
+  await pick(page, 'csv-file', 'artikel.csv', Buffer.from(text, 'latin1'));
+  await page.getByText('1 Artikel aus CSV importiert. ✓').waitFor();
+  await page.getByText('Größen').waitFor();
+  const { articles } = await readTables(page, ['articles']);
+  assert.deepEqual(articles.map((a) => [a.artikelnummer, a.name, a.menge]), [['M-1', 'Müller-Rohr', 2]]);
+});

@@ -1,0 +1,71 @@
+"""Desktop window cases for the camera scanner and the purchasing page's print."""
+from desktop_e2e import check, wait_for, with_session
+
+SCANNER_STATE = """
+const dlg = [...document.querySelectorAll('[role=dialog]')]
+  .find(d => (d.querySelector('h2') || {}).textContent === 'Barcode scannen');
+if (!dlg) return {open: false};
+const video = dlg.querySelector('video');
+return {open: true, text: dlg.innerText,
+        playing: !!video && !video.paused && video.videoWidth > 0,
+        video: !!video};
+"""
+
+TIP = "Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld."
+
+
+def case_scanner_ends_in_message_or_video(options):
+    """The camera request in the real window: without a camera device (Xvfb) it
+    must end in the dialog's one message; with one, in a playing picture; never hang."""
+    def body(session):
+        session.script("location.href = '/artikel'")
+        scan = "//button[normalize-space()='Scannen']"
+        wait_for("the articles page", lambda: session.find_xpath(scan, required=False))
+        session.find_xpath(scan, click=True)
+        wait_for("the scanner dialog", lambda: session.script(SCANNER_STATE)["open"])
+
+        def settled():
+            state = session.script(SCANNER_STATE)
+            return state if state["playing"] or "Kamera konnte nicht gestartet werden (" in state["text"] else None
+        state = wait_for("an error message or a playing camera", settled, timeout=20)
+        if not state["playing"]:
+            text = state["text"].replace("Barcode scannen", "", 1).strip()
+            check(text.startswith("Kamera konnte nicht gestartet werden (") and text.endswith("). " + TIP),
+                  f"scanner message: {text!r}")
+            check(not state["video"], "a video is shown beside the message")
+        session.find_xpath("//div[@role='dialog']//button[@aria-label='Schließen']", click=True)
+        wait_for("the scanner to close", lambda: not session.script(SCANNER_STATE)["open"])
+        search = session.script("return document.querySelector(\"input[placeholder^='Suchen oder Barcode']\").value")
+        check(search == "", f"search field after closing: {search!r}")
+    with_session(options, body)
+
+
+def case_purchase_orders_open_on_click(options):
+    """The print window opens from the click itself; the desktop window refuses one opened later."""
+    def body(session):
+        welcome = "//button[normalize-space()='Beispieldaten laden']"
+        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
+        session.find_xpath(welcome, click=True)
+        wait_for("the demo data", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        session.script("location.href = '/einkauf'")
+        button = "//button[starts-with(normalize-space(), 'Bestellungen drucken')]"
+        wait_for("four positions", lambda: "(4)" in (session.script(
+            "const b=[...document.querySelectorAll('button')].find(b=>b.textContent.startsWith('Bestellungen drucken'));"
+            "return b ? b.textContent : ''") or ""))
+        # No print dialog under the test: the window's print is replaced before the document is written.
+        session.script("const open = window.open; window.__opened = 0;"
+                       "window.open = function (...a) { const w = open.apply(this, a);"
+                       " if (w) { window.__opened++; w.print = () => {}; } return w; };")
+        main = session.handles()
+        session.find_xpath(button, click=True)
+        check(session.script("return window.__opened") == 1, "no print window came back from window.open")
+        handles = wait_for("the purchase-order window", lambda: [h for h in session.handles() if h not in main],
+                           timeout=15)
+        session.switch_to(handles[0])
+        heads = wait_for("the supplier headings", lambda: session.script(
+            "return [...document.querySelectorAll('h2')].map(h => h.textContent)"))
+        check(heads == ["Bestellung an: Kunststoff-Nord GmbH", "Bestellung an: Stahlhandel Quarnholt",
+                        "Bestellung an: Vessler"], f"purchase orders: {heads}")
+        session.close_window()
+        session.switch_to(main[0])
+    with_session(options, body)

@@ -1,0 +1,116 @@
+"""Desktop cases of the settings page: the backup lands in the download folder,
+and a restore through the page's file input brings the data back, still there
+after a restart."""
+import json
+import re
+import subprocess
+import threading
+import time
+
+from desktop_e2e import TITLE, Failure, across_restart, check, profile_environment, scratch_folder, wait_for
+
+FIGURES = "return document.body.innerText"
+BACKUP_NAME = re.compile(r"^kistenwart-sicherung-\d{4}-\d{2}-\d{2}\.json$")
+
+
+def alert_text(session):
+    try:
+        return session.driver.call("GET", f"/session/{session.id}/alert/text")["value"]
+    except Failure:
+        return None
+
+
+def accept_alert(session, expected):
+    text = wait_for(f"the question {expected!r}", lambda: alert_text(session))
+    check(text == expected, f"question {text!r}")
+    session.driver.call("POST", f"/session/{session.id}/alert/accept", {})
+
+
+def open_settings(session):
+    session.script("location.href = '/einstellungen'")
+    wait_for("the settings page", lambda: "Gefahrenzone" in session.script(FIGURES))
+
+
+def button(session, caption):
+    return session.find_xpath(f"//button[normalize-space()='{caption}']", click=True)
+
+
+def case_settings_backup_and_restore(options):
+    saved = {}
+
+    def backup_delete_restore(session, root):
+        welcome = "//button[normalize-space()='Beispieldaten laden']"
+        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
+        session.find_xpath(welcome, click=True)
+        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script(FIGURES))
+        open_settings(session)
+
+        folder = root / "Heruntergeladen"
+        button(session, "Sicherung (JSON)")
+        files = wait_for("the backup in the download folder",
+                         lambda: [p for p in folder.glob("*.json") if p.stat().st_size > 0] if folder.is_dir() else [])
+        check(len(files) == 1 and BACKUP_NAME.match(files[0].name), f"download folder holds {files}")
+        document = json.loads(files[0].read_text(encoding="utf-8"))
+        check(document["app"] == "kistenwart" and len(document["articles"]) == 14, "backup content")
+        saved["file"] = files[0]
+
+        button(session, "Alle Daten löschen")
+        accept_alert(session, "Wirklich ALLE Daten löschen? (Sektionen, Artikel, Bewegungen, Inventuren)")
+        accept_alert(session, "Letzte Warnung: Das kann nicht rückgängig gemacht werden. "
+                              "Vorher ggf. eine JSON-Sicherung exportieren!")
+        wait_for("the empty section list", lambda: "Noch keine Sektionen angelegt." in session.script(FIGURES))
+
+        # The page's hidden input takes the file as the file dialog would hand it over.
+        # The restore's question blocks the page, and with it the command that set the
+        # file, so the file is set from a second thread while this one answers.
+        restore = session.find_css("input[type=file][accept='.json']")
+        setter = threading.Thread(target=session.send_keys, args=(restore, str(saved["file"])), daemon=True)
+        setter.start()
+        accept_alert(session, "Achtung: Die Wiederherstellung ERSETZT alle vorhandenen Daten "
+                              "(Sektionen, Artikel, Bewegungen, Inventuren). Fortfahren?")
+        setter.join(30)
+        wait_for("the restore flash", lambda: "Sicherung erfolgreich wiederhergestellt. ✓" in session.script(FIGURES))
+
+    def after_restart(session, root):
+        wait_for("the demo figures after the restart", lambda: "4.111,00\u00a0€" in session.script(FIGURES))
+
+    across_restart(options, (backup_delete_restore, after_restart))
+
+
+# Window-relative points of the sidebar entry "Einstellungen" and, on an empty
+# profile, of the buttons "Sicherung wiederherstellen" and "Artikel aus CSV
+# importieren" in the default 1280 × 820 window.
+SETTINGS_LINK = (97, 347)
+FILE_BUTTONS = {"Sicherung wiederherstellen": (745, 546), "Artikel aus CSV importieren": (404, 592)}
+CHOOSER_TITLE = "Select File"
+
+
+def case_settings_file_chooser_opens(options):
+    """In the product (no WebDriver, which would answer file dialogs itself) a click
+    on either upload button opens the toolkit's file chooser."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        env["LANGUAGE"] = "C"  # the chooser's title in the toolkit's own words
+        program = subprocess.Popen([options.product], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            described = subprocess.run([options.close_window, "describe", TITLE, "30"], capture_output=True, text=True)
+            check(described.returncode == 0, f"the window did not open: {described.stderr}")
+            window = json.loads(described.stdout)
+
+            def click(point):
+                subprocess.run(["xdotool", "mousemove", str(window["x"] + point[0]), str(window["y"] + point[1]),
+                                "click", "1"], check=True)
+
+            time.sleep(3)  # the dashboard loads its data
+            click(SETTINGS_LINK)
+            time.sleep(2)
+            for caption, point in FILE_BUTTONS.items():
+                click(point)
+                chooser = subprocess.run([options.close_window, "describe", CHOOSER_TITLE, "10"],
+                                         capture_output=True, text=True)
+                check(chooser.returncode == 0, f"no file chooser after {caption!r}")
+                subprocess.run(["xdotool", "key", "Escape"], check=True)
+                time.sleep(1)
+        finally:
+            program.kill()
+            program.wait()

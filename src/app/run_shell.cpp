@@ -84,9 +84,8 @@ base::Result<void> startAndRun()
 {
     auto assets = compiledAssetTable();
 
-    auto context = runOnStackThread(StartupStackBytes, [assets = std::move(assets)]() mutable {
-        return contextThreadBody(std::move(assets));
-    });
+    auto context = runOnStackThread(
+        StartupStackBytes, [assets = std::move(assets)]() mutable { return contextThreadBody(std::move(assets)); });
     if (!context)
         return std::move(context).failure();
 

@@ -45,7 +45,8 @@ private:
 base::Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, std::source_location where)
 {
     const auto cannotCreate = [&](int code) {
-        return base::Failure{"unable to create thread with " + describeSize(stackBytes) + " stack: " + osError(code), where};
+        return base::Failure{"unable to create thread with " + describeSize(stackBytes) + " stack: " + osError(code),
+                             where};
     };
 
     ThreadAttributes attributes;

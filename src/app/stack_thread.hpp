@@ -29,8 +29,8 @@ base::Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* st
 // back as a Failure.
 template <class F>
     requires std::is_invocable_v<F&>
-auto runOnStackThread(std::size_t stackBytes, F body,
-                      std::source_location where = std::source_location::current()) -> std::invoke_result_t<F&>
+auto runOnStackThread(std::size_t stackBytes, F body, std::source_location where = std::source_location::current())
+    -> std::invoke_result_t<F&>
 {
     using R = std::invoke_result_t<F&>;
     struct State {

@@ -9,10 +9,7 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isIdentifierChar(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool isIdentifierChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 bool isNumeric(std::string_view s) { return !s.empty() && std::ranges::all_of(s, isDigit); }
 
@@ -80,8 +77,8 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text)
 
 std::string toString(const SemanticVersion& version)
 {
-    std::string text = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
-                       std::to_string(version.patch);
+    std::string text =
+        std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch);
     if (!version.preRelease.empty())
         text += '-' + version.preRelease;
     if (!version.build.empty())

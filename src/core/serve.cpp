@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::string_view NotFoundDocument = "/404.html";
 
-HttpResponse respond(int status, std::string_view reason, std::string_view contentType,
-                     std::vector<std::uint8_t> body) {
+HttpResponse respond(int status, std::string_view reason, std::string_view contentType, std::vector<std::uint8_t> body)
+{
     std::vector<HttpHeader> headers;
     headers.reserve(2);
     headers.push_back({"Access-Control-Allow-Origin", std::string{AppOrigin}});
@@ -24,7 +24,8 @@ HttpResponse respond(int status, std::string_view reason, std::string_view conte
 
 std::vector<std::uint8_t> textBody(std::string_view text) { return {text.begin(), text.end()}; }
 
-HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request) {
+HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request)
+{
     Resolution resolution = resolveAsset(table, request.url);
     if (resolution.bytes) {
         const std::string_view type = contentTypeFor(*resolution.bytes, resolution.path);
@@ -38,7 +39,8 @@ HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request) 
 
 } // namespace
 
-HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest& request) noexcept {
+HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest& request) noexcept
+{
     try {
         return serve(table, request);
     } catch (const std::exception& error) {
@@ -48,7 +50,8 @@ HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest&
     }
 }
 
-HttpResponse serverErrorResponse(std::string_view text) noexcept {
+HttpResponse serverErrorResponse(std::string_view text) noexcept
+{
     try {
         return respond(500, "Internal Server Error", "text/plain", textBody(text));
     } catch (...) {

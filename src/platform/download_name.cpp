@@ -23,7 +23,7 @@ std::string safeDownloadName(std::string_view suggested)
 }
 
 base::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
-                                                      const std::function<bool(const std::filesystem::path&)>& exists)
+                                                       const std::function<bool(const std::filesystem::path&)>& exists)
 {
     const std::string name = safeDownloadName(suggested);
     if (auto path = folder / name; !exists(path))

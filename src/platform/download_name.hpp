@@ -17,6 +17,6 @@ std::string safeDownloadName(std::string_view suggested);
 
 // folder/name, or "name (1).ext", "name (2).ext", ... when taken.
 base::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
-                                                      const std::function<bool(const std::filesystem::path&)>& exists);
+                                                       const std::function<bool(const std::filesystem::path&)>& exists);
 
 } // namespace kistenbote::platform

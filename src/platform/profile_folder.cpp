@@ -24,8 +24,7 @@ std::optional<std::filesystem::path> absoluteFrom(const EnvironmentLookup& envir
 
 base::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const EnvironmentLookup& environment)
 {
-    if (identifier.empty() || identifier == "." || identifier == ".." ||
-        identifier.find('/') != std::string_view::npos)
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string_view::npos)
         return base::fail("invalid application identifier \"" + std::string(identifier) + "\"");
 
     const auto home = absoluteFrom(environment, "HOME");

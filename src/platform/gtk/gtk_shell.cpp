@@ -49,10 +49,7 @@ std::optional<std::string> environmentValue(std::string_view name)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-GdkRGBA toGdk(base::RgbColor color)
-{
-    return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0};
-}
+GdkRGBA toGdk(base::RgbColor color) { return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0}; }
 
 // Another process of the program owns the identifier on the session bus:
 // this start only asks it to show its window.
@@ -164,9 +161,9 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     if (shell->application_)
         g_signal_connect(shell->application_.get(), "activate", G_CALLBACK(onActivate), shell.get());
 
-    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", profile.value().data.c_str(),
-                                                         "base-cache-directory", profile.value().cache.c_str(),
-                                                         nullptr));
+    auto manager =
+        adopt(webkit_website_data_manager_new("base-data-directory", profile.value().data.c_str(),
+                                              "base-cache-directory", profile.value().cache.c_str(), nullptr));
     shell->context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     WebKitWebContext* context = shell->context_.get();
 
@@ -259,12 +256,11 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
 {
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
-    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                        settings_.get(), "is-controlled-by-automation",
-                                                        AutomationAllowed, nullptr)
-                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                                        "settings", settings_.get(), "is-controlled-by-automation",
-                                                        AutomationAllowed, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(),
+                               "is-controlled-by-automation", AutomationAllowed, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
+                               "is-controlled-by-automation", AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);
@@ -453,9 +449,9 @@ void GtkShell::showRecoveryFailed(WebKitWebView* view)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-    GtkWidget* dialog = gtk_message_dialog_new(
-        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_ERROR,
-        GTK_BUTTONS_NONE, "Kistenbote kann die Seite gerade nicht anzeigen.");
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "Kistenbote kann die Seite gerade nicht anzeigen.");
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(dialog),
         "Die Anzeige ist nach dem Neuladen gleich wieder abgestürzt. Deine Daten sind gespeichert. "

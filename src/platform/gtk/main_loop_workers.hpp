@@ -53,7 +53,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     TaskList queued_;
-    TaskList done_;               // worked, waiting for the main context
+    TaskList done_;                   // worked, waiting for the main context
     GSource* resultSource_ = nullptr; // attached while done_ waits; our own reference
     bool closed_ = false;
     std::vector<std::thread> threads_;

@@ -79,13 +79,10 @@ public:
     void finish() noexcept override { finishWith(request_.get(), std::move(response_)); }
 
     // A job no worker took is answered at once.
-    void refuse() noexcept
-    {
-        finishWith(request_.get(), core::serverErrorResponse("no worker took the request"));
-    }
+    void refuse() noexcept { finishWith(request_.get(), core::serverErrorResponse("no worker took the request")); }
 
 private:
-    const RequestHandler& handler_; // lives in State, which outlives the workers
+    const RequestHandler& handler_;              // lives in State, which outlives the workers
     GObjectPtr<WebKitURISchemeRequest> request_; // touched and released on the main loop only
     std::string method_;
     std::string url_;

@@ -57,9 +57,9 @@ void applyWindowSettings(GtkWindow* window, const base::WindowSettings& s)
 void applyWindowIcon(GtkWindow* window, const base::WindowIcon& icon)
 {
     GBytesPtr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-    auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4)));
+    auto pixbuf =
+        adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
     gtk_window_set_icon(window, pixbuf.get());
 }
 

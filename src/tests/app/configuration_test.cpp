@@ -22,8 +22,8 @@ TEST(AppContext, CarriesTheConfiguredIdentity)
     EXPECT_EQ(c.identifier, "de.quendelhof.kistenwart");
     EXPECT_EQ(c.devUrl, "http://localhost:3010/");
     EXPECT_EQ(c.frontendDist, "../.next-export");
-    EXPECT_EQ(c.bundleIcons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                        "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+    EXPECT_EQ(c.bundleIcons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                       "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(context.value().permissions.empty()) << "the page must be granted no command";
 }
 
@@ -41,8 +41,8 @@ TEST(AppContext, HasExactlyTheMainWindow)
     EXPECT_EQ(std::pair(w.width, w.height), std::pair(1280u, 820u));
     EXPECT_EQ(std::pair(w.minWidth, w.minHeight), std::pair(900u, 600u));
     EXPECT_FALSE(w.maxWidth || w.maxHeight || w.x || w.y || w.theme);
-    EXPECT_TRUE(w.center && w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations &&
-                w.visible && w.focus);
+    EXPECT_TRUE(w.center && w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations && w.visible &&
+                w.focus);
     EXPECT_FALSE(w.fullscreen || w.maximized || w.alwaysOnTop || w.transparent);
 }
 
@@ -81,8 +81,7 @@ TEST(PageBackground, IsTheDefaultThemesBackground)
     const auto at = css.find("--color-bg0:");
     ASSERT_NE(at, std::string::npos);
     unsigned red = 0, green = 0, blue = 0;
-    ASSERT_EQ(std::sscanf(css.c_str() + at, "--color-bg0: #%2x%2x%2x", &red, &green, &blue), 3)
-        << css.substr(at, 40);
+    ASSERT_EQ(std::sscanf(css.c_str() + at, "--color-bg0: #%2x%2x%2x", &red, &green, &blue), 3) << css.substr(at, 40);
     EXPECT_EQ(PageBackground, (base::RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
                                               static_cast<std::uint8_t>(blue)}));
 }

@@ -11,7 +11,8 @@ namespace {
 
 TEST(FatalError, ReportNamesThreadLocationAndMessage)
 {
-    const base::Failure failure = base::fail("unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)");
+    const base::Failure failure =
+        base::fail("unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)");
     const auto report = formatFatalReport(failure, "main");
     const auto location = std::string(failure.where.file_name()) + ':' + std::to_string(failure.where.line()) + ':' +
                           std::to_string(failure.where.column());

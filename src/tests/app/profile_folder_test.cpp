@@ -32,18 +32,26 @@ TEST(ProfileFolder, FollowsTheBaseDirectoryRules)
         const char* cache;
     };
     const Case cases[] = {
-        {"home only", {{"HOME", "/home/anna"}}, "/home/anna/.local/share/de.quendelhof.kistenwart",
+        {"home only",
+         {{"HOME", "/home/anna"}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
          "/home/anna/.cache/de.quendelhof.kistenwart"},
         {"explicit XDG folders",
          {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/var/cache/anna"}},
-         "/data/de.quendelhof.kistenwart", "/var/cache/anna/de.quendelhof.kistenwart"},
-        {"empty XDG values are unset", {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
-         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
+         "/data/de.quendelhof.kistenwart",
+         "/var/cache/anna/de.quendelhof.kistenwart"},
+        {"empty XDG values are unset",
+         {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
+         "/home/anna/.cache/de.quendelhof.kistenwart"},
         {"relative XDG values are ignored",
          {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "./cache"}},
-         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
-        {"XDG folders without a home", {{"XDG_DATA_HOME", "/d/"}, {"XDG_CACHE_HOME", "/c//x/"}},
-         "/d/de.quendelhof.kistenwart", "/c/x/de.quendelhof.kistenwart"},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
+         "/home/anna/.cache/de.quendelhof.kistenwart"},
+        {"XDG folders without a home",
+         {{"XDG_DATA_HOME", "/d/"}, {"XDG_CACHE_HOME", "/c//x/"}},
+         "/d/de.quendelhof.kistenwart",
+         "/c/x/de.quendelhof.kistenwart"},
     };
     for (const auto& c : cases) {
         auto folder = profileFolderFor("de.quendelhof.kistenwart", lookupIn(c.environment));
@@ -56,9 +64,7 @@ TEST(ProfileFolder, FollowsTheBaseDirectoryRules)
 TEST(ProfileFolder, FailsWithoutAUsableBase)
 {
     const Environment cases[] = {
-        {},
-        {{"HOME", "relative/home"}},
-        {{"XDG_DATA_HOME", "/data"}}, // no cache base
+        {}, {{"HOME", "relative/home"}}, {{"XDG_DATA_HOME", "/data"}}, // no cache base
     };
     for (const auto& environment : cases)
         EXPECT_FALSE(profileFolderFor("de.quendelhof.kistenwart", lookupIn(environment)));

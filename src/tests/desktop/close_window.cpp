@@ -268,8 +268,8 @@ int main(int argc, char** argv)
     }
     if (mode == "pixel")
         return pixel(display.get(), argv[2]);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(argc > 3 && mode != "samples" ? std::atoi(argv[3]) : 30);
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(argc > 3 && mode != "samples" ? std::atoi(argv[3]) : 30);
     Window window = 0;
     while (!(window = findWindow(display.get(), argv[2]))) {
         if (std::chrono::steady_clock::now() > deadline) {

@@ -74,6 +74,8 @@ def profile_environment(root):
     env = dict(os.environ)
     env.update(HOME=str(root), XDG_DATA_HOME=str(root / "data"), XDG_CACHE_HOME=str(root / "cache"),
                XDG_CONFIG_HOME=str(root / "config"), NO_AT_BRIDGE="1")
+    # The program is one instance per session bus: a case gets its own bus or none.
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     # The user's download folder, as a desktop session names it.
     (root / "config").mkdir(exist_ok=True)
     (root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Heruntergeladen"\n')

@@ -170,6 +170,16 @@ class Session:
     def close_window(self):
         self.driver.call("DELETE", f"/session/{self.id}/window")
 
+    def alert_text(self):
+        """The text of the open alert, confirm or prompt dialog; None when none is open."""
+        try:
+            return self.driver.call("GET", f"/session/{self.id}/alert/text")["value"]
+        except Failure:
+            return None
+
+    def answer_alert(self, accept):
+        self.driver.call("POST", f"/session/{self.id}/alert/{'accept' if accept else 'dismiss'}", {})
+
     def end(self):
         try:
             self.driver.call("DELETE", f"/session/{self.id}")

@@ -2,7 +2,8 @@
 # `stage` and `run`): a configure with BUILD_TESTING=OFF that must not look
 # for any test tool, the Release build with ctest, the same tests under
 # AddressSanitizer + UndefinedBehaviorSanitizer (without the window tests
-# labelled "desktop"), and a bounded libFuzzer run over the serving core.
+# labelled "desktop", but for closing during a request flood), and a bounded
+# libFuzzer run over the serving core.
 # Expects the web export in .next-export/.
 
 stage "configure without tests (BUILD_TESTING=OFF)"
@@ -46,6 +47,10 @@ run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BE
 run asan-build cmake --build build-asan -j4
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run ctest-asan ctest --test-dir build-asan --output-on-failure -LE desktop
+# The one window case that is about the host's own threads: closing during a
+# flood of requests. The toolkit's own allocations are not leak-checked.
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run ctest-asan-window ctest --test-dir build-asan --output-on-failure -R '^desktop\.close_during_request_flood$'
 
 stage "fuzzing resolveAsset/serveAppRequest (libFuzzer, 60 s)"
 cpp_fuzz() {

@@ -9,9 +9,9 @@ namespace {
 
 constexpr std::string_view Version = "0.1.0";
 
-WindowSettings mainWindowSettings()
+base::WindowSettings mainWindowSettings()
 {
-    WindowSettings w;
+    base::WindowSettings w;
     w.label = "main";
     w.url = "dashboard.html";
     w.title = "Kistenbote \u2013 Lager & Inventur";
@@ -39,10 +39,10 @@ AppConfiguration makeAppConfiguration()
     return c;
 }
 
-Result<AppContext> buildAppContext(core::EmbeddedAssetTable assets)
+base::Result<AppContext> buildAppContext(core::EmbeddedAssetTable assets)
 {
     try {
-        auto version = parseSemanticVersion(Version);
+        auto version = base::parseSemanticVersion(Version);
         if (!version)
             return std::move(version).failure();
         return AppContext{
@@ -60,7 +60,7 @@ Result<AppContext> buildAppContext(core::EmbeddedAssetTable assets)
             .permissions = {},
         };
     } catch (const std::bad_alloc&) {
-        return fail("out of memory while building the application context");
+        return base::fail("out of memory while building the application context");
     }
 }
 

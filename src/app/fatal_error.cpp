@@ -3,14 +3,14 @@
 
 namespace kistenbote::app {
 
-std::string formatFatalReport(const Failure& failure, std::string_view threadName)
+std::string formatFatalReport(const base::Failure& failure, std::string_view threadName)
 {
-    return "Kistenbote: fatal error in thread '" + std::string(threadName) + "' at " + failure.where.file_name() +
-           ':' + std::to_string(failure.where.line()) + ':' + std::to_string(failure.where.column()) + ": " +
+    return "Kistenbote: fatal error in thread '" + std::string(threadName) + "' at " + failure.where.file_name() + ':' +
+           std::to_string(failure.where.line()) + ':' + std::to_string(failure.where.column()) + ": " +
            failure.message + '\n';
 }
 
-int reportFatalError(const Failure& failure, std::FILE* stream) noexcept
+int reportFatalError(const base::Failure& failure, std::FILE* stream) noexcept
 {
     try {
         const auto report = formatFatalReport(failure, "main");

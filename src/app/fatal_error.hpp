@@ -2,7 +2,7 @@
 // naming the thread, the source location and the message, and exit code 101.
 #pragma once
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 #include <cstdio>
 #include <string>
@@ -13,9 +13,9 @@ namespace kistenbote::app {
 inline constexpr int ExitCodeWindowClosed = 0;
 inline constexpr int ExitCodeStartFailed = 101;
 
-std::string formatFatalReport(const Failure& failure, std::string_view threadName);
+std::string formatFatalReport(const base::Failure& failure, std::string_view threadName);
 
 // Writes the report for the main thread and returns ExitCodeStartFailed.
-int reportFatalError(const Failure& failure, std::FILE* stream = stderr) noexcept;
+int reportFatalError(const base::Failure& failure, std::FILE* stream = stderr) noexcept;
 
 } // namespace kistenbote::app

@@ -60,10 +60,7 @@ std::string hex(const std::array<std::uint8_t, 3>& c)
     return text;
 }
 
-std::string number(double v)
-{
-    return std::to_string(std::lround(v));
-}
+std::string number(double v) { return std::to_string(std::lround(v)); }
 
 bool insideRoundedSquare(Point p)
 {
@@ -86,9 +83,8 @@ double distanceSquared(Point p, const Segment& s)
 
 bool onStroke(Point p)
 {
-    return std::ranges::any_of(Outline, [p](const Segment& s) {
-        return distanceSquared(p, s) <= StrokeHalfWidth * StrokeHalfWidth;
-    });
+    return std::ranges::any_of(
+        Outline, [p](const Segment& s) { return distanceSquared(p, s) <= StrokeHalfWidth * StrokeHalfWidth; });
 }
 
 } // namespace
@@ -104,9 +100,9 @@ std::string renderIconSvg()
             path += "Z";
     }
     const std::string size = number(DesignSize);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + size + " " + size + "\">" +
-           "<rect width=\"" + size + "\" height=\"" + size + "\" rx=\"" + number(CornerRadius) + "\" fill=\"" + hex(Dark) +
-           "\"/>" + "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + hex(Amber) + "\" stroke-width=\"" +
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + size + " " + size + "\">" + "<rect width=\"" +
+           size + "\" height=\"" + size + "\" rx=\"" + number(CornerRadius) + "\" fill=\"" + hex(Dark) + "\"/>" +
+           "<path d=\"" + path + "\" fill=\"none\" stroke=\"" + hex(Amber) + "\" stroke-width=\"" +
            number(2 * StrokeHalfWidth) + "\" stroke-linejoin=\"round\"/></svg>\n";
 }
 

@@ -99,8 +99,8 @@ Bytes encodeIco(const std::vector<std::uint32_t>& sizes)
 
 Bytes encodeIcns()
 {
-    const std::pair<std::string_view, std::uint32_t> entries[] = {
-        {"icp4", 16}, {"icp5", 32}, {"icp6", 64}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}};
+    const std::pair<std::string_view, std::uint32_t> entries[] = {{"icp4", 16},  {"icp5", 32},  {"icp6", 64},
+                                                                  {"ic07", 128}, {"ic08", 256}, {"ic09", 512}};
     Bytes body;
     for (const auto& [type, size] : entries) {
         const auto png = pngOfSize(size);

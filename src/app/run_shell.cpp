@@ -27,27 +27,14 @@ core::EmbeddedAssetTable compiledAssetTable()
 #endif
 }
 
-// serveAppRequest never throws; anything else failing while answering (memory)
-// still gets an answer: 500 with the error's text.
+// The core builds every answer, errors included; the platform layer turns a
+// handler that fails anyway into the core's 500.
 platform::RequestHandler appRequestHandler(const core::EmbeddedAssetTable& assets)
 {
-    return [assets](const core::HttpRequest& request) -> core::HttpResponse {
-        try {
-            return core::serveAppRequest(assets, request);
-        } catch (const std::exception& e) {
-            const std::string_view text = e.what();
-            return core::HttpResponse{
-                .status = 500,
-                .reason = "Internal Server Error",
-                .headers = {{"Access-Control-Allow-Origin", std::string(core::AppOrigin)},
-                            {"Content-Type", "text/plain"}},
-                .body = {text.begin(), text.end()},
-            };
-        }
-    };
+    return [assets](const core::HttpRequest& request) { return core::serveAppRequest(assets, request); };
 }
 
-std::string startUrlFor(const AppConfiguration& configuration, const WindowSettings& window)
+std::string startUrlFor(const AppConfiguration& configuration, const base::WindowSettings& window)
 {
     if constexpr (ServesEmbeddedTable) {
         return std::string(core::AppOrigin) + "/" + window.url;
@@ -78,33 +65,33 @@ platform::ShellOptions shellOptionsFor(const AppContext& context)
 }
 
 // Opens every window of the configuration once the loop runs.
-Result<void> openConfiguredWindows(platform::Shell& shell, const AppContext& context)
+base::Result<void> openConfiguredWindows(platform::Shell& shell, const AppContext& context)
 {
     for (const auto& window : context.configuration.windows) {
         auto opened = shell.openWindow(platform::WindowSpec{
             .settings = window,
             .icon = context.windowIcon,
             .startUrl = startUrlFor(context.configuration, window),
+            .background = PageBackground,
         });
         if (!opened)
-            return fail("Failed to setup app: " + opened.failure().message);
+            return base::fail("Failed to setup app: " + opened.failure().message);
     }
     return {};
 }
 
-Result<void> startAndRun()
+base::Result<void> startAndRun()
 {
     auto assets = compiledAssetTable();
 
-    auto context = runOnStackThread(StartupStackBytes, [assets = std::move(assets)]() mutable {
-        return contextThreadBody(std::move(assets));
-    });
+    auto context = runOnStackThread(
+        StartupStackBytes, [assets = std::move(assets)]() mutable { return contextThreadBody(std::move(assets)); });
     if (!context)
         return std::move(context).failure();
 
     auto shell = platform::buildShell(shellOptionsFor(context.value()));
     if (!shell)
-        return fail("Fehler beim Starten von Kistenwart: " + shell.failure().message);
+        return base::fail("Fehler beim Starten von Kistenwart: " + shell.failure().message);
 
     const AppContext& app = context.value();
     return shell.value()->run([&app](platform::Shell& s) { return openConfiguredWindows(s, app); });
@@ -112,11 +99,11 @@ Result<void> startAndRun()
 
 } // namespace
 
-Result<AppContext> contextThreadBody(core::EmbeddedAssetTable assets)
+base::Result<AppContext> contextThreadBody(core::EmbeddedAssetTable assets)
 {
     auto context = buildAppContext(std::move(assets));
     if (!context)
-        return fail("creating the application context failed: " + context.failure().message);
+        return base::fail("creating the application context failed: " + context.failure().message);
     return context;
 }
 
@@ -126,9 +113,9 @@ int runShell() noexcept
         auto ran = startAndRun();
         return ran ? ExitCodeWindowClosed : reportFatalError(ran.failure());
     } catch (const std::exception& e) {
-        return reportFatalError(fail(e.what()));
+        return reportFatalError(base::fail(e.what()));
     } catch (...) {
-        return reportFatalError(fail("unknown failure"));
+        return reportFatalError(base::fail("unknown failure"));
     }
 }
 

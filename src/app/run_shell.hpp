@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/app_configuration.hpp"
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 namespace kistenbote::app {
 
@@ -13,6 +13,6 @@ namespace kistenbote::app {
 int runShell() noexcept;
 
 // Body of the context-creation thread.
-Result<AppContext> contextThreadBody(core::EmbeddedAssetTable assets);
+base::Result<AppContext> contextThreadBody(core::EmbeddedAssetTable assets);
 
 } // namespace kistenbote::app

@@ -42,10 +42,11 @@ private:
 
 } // namespace
 
-Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, std::source_location where)
+base::Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, std::source_location where)
 {
     const auto cannotCreate = [&](int code) {
-        return Failure{"unable to create thread with " + describeSize(stackBytes) + " stack: " + osError(code), where};
+        return base::Failure{"unable to create thread with " + describeSize(stackBytes) + " stack: " + osError(code),
+                             where};
     };
 
     ThreadAttributes attributes;
@@ -64,7 +65,7 @@ Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, s
     if (const int rc = pthread_create(&thread, attributes.get(), start, &trampoline); rc != 0)
         return cannotCreate(rc);
     if (const int rc = pthread_join(thread, nullptr); rc != 0)
-        return Failure{"waiting for the context-creation thread failed: " + osError(rc), where};
+        return base::Failure{"waiting for the context-creation thread failed: " + osError(rc), where};
     return {};
 }
 

@@ -3,7 +3,7 @@
 // goes through pthread attributes.
 #pragma once
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 #include <cstddef>
 #include <exception>
@@ -21,16 +21,16 @@ inline constexpr std::size_t StartupStackBytes = std::size_t{8} * 1024 * 1024;
 namespace detail {
 using ThreadEntry = void (*)(void* state) noexcept;
 // Starts entry(state) on a thread with exactly stackBytes of stack and joins it.
-Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, std::source_location where);
+base::Result<void> runJoined(std::size_t stackBytes, ThreadEntry entry, void* state, std::source_location where);
 } // namespace detail
 
-// Runs body (returning Result<T>) on its own thread and hands its result back.
+// Runs body (returning base::Result<T>) on its own thread and hands its result back.
 // Failing to create or join the thread, or an exception escaping body, comes
 // back as a Failure.
 template <class F>
     requires std::is_invocable_v<F&>
-auto runOnStackThread(std::size_t stackBytes, F body,
-                      std::source_location where = std::source_location::current()) -> std::invoke_result_t<F&>
+auto runOnStackThread(std::size_t stackBytes, F body, std::source_location where = std::source_location::current())
+    -> std::invoke_result_t<F&>
 {
     using R = std::invoke_result_t<F&>;
     struct State {
@@ -43,9 +43,9 @@ auto runOnStackThread(std::size_t stackBytes, F body,
         try {
             s.result.emplace(std::invoke(s.body));
         } catch (const std::exception& e) {
-            s.result.emplace(fail(std::string("uncaught exception: ") + e.what()));
+            s.result.emplace(base::fail(std::string("uncaught exception: ") + e.what()));
         } catch (...) {
-            s.result.emplace(fail("uncaught exception of unknown type"));
+            s.result.emplace(base::fail("uncaught exception of unknown type"));
         }
     };
     if (auto joined = detail::runJoined(stackBytes, entry, &state, where); !joined)

@@ -7,12 +7,12 @@
 namespace kistenbote::app {
 namespace {
 
-constexpr std::array<std::uint8_t, WindowIconBytes> Rgba{
+constexpr std::array<std::uint8_t, base::WindowIconBytes> Rgba{
 #include "app/window_icon_rgba.inc"
 };
 
 } // namespace
 
-WindowIcon compiledWindowIcon() noexcept { return WindowIcon{Rgba}; }
+base::WindowIcon compiledWindowIcon() noexcept { return base::WindowIcon{Rgba}; }
 
 } // namespace kistenbote::app

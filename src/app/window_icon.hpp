@@ -1,21 +1,11 @@
 // The window's title-bar and task-bar icon, compiled into the executable.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include "base/window_icon.hpp"
 
 namespace kistenbote::app {
 
-inline constexpr std::uint32_t WindowIconSize = 32;
-inline constexpr std::size_t WindowIconBytes = WindowIconSize * WindowIconSize * 4;
-
-struct WindowIcon {
-    std::span<const std::uint8_t, WindowIconBytes> rgba; // rows top to bottom, RGBA, not premultiplied
-    std::uint32_t width = WindowIconSize;
-    std::uint32_t height = WindowIconSize;
-};
-
 // The compiled-in 32 × 32 icon (static data; the span never dangles).
-WindowIcon compiledWindowIcon() noexcept;
+base::WindowIcon compiledWindowIcon() noexcept;
 
 } // namespace kistenbote::app

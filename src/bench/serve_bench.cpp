@@ -36,7 +36,8 @@ using Clock = std::chrono::steady_clock;
 
 class TemporaryFolder {
 public:
-    TemporaryFolder() {
+    TemporaryFolder()
+    {
         std::string pattern = (fs::temp_directory_path() / "kistenbote-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error{"mkdtemp failed"};
@@ -45,7 +46,8 @@ public:
     }
     TemporaryFolder(const TemporaryFolder&) = delete;
     TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    ~TemporaryFolder() {
+    ~TemporaryFolder()
+    {
         std::error_code ignored;
         fs::remove_all(path_, ignored);
     }
@@ -59,7 +61,8 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // Bytes per second of `once` (which yields the bytes it produced): the best of
 // several batches within `seconds`, so a stray scheduling hiccup does not count.
-double bestRate(double seconds, const std::function<std::size_t()>& once) {
+double bestRate(double seconds, const std::function<std::size_t()>& once)
+{
     (void)once(); // warm-up
     double best = 0;
     const auto start = Clock::now();
@@ -75,7 +78,8 @@ double bestRate(double seconds, const std::function<std::size_t()>& once) {
 }
 
 // Wall time of one `brotli -t` process over `files`; throws when it fails.
-double brotliTestSeconds(const std::vector<std::string>& files) {
+double brotliTestSeconds(const std::vector<std::string>& files)
+{
     std::vector<std::string> words{"brotli", "-t"};
     words.insert(words.end(), files.begin(), files.end());
     std::vector<char*> argv;
@@ -98,7 +102,8 @@ double brotliTestSeconds(const std::vector<std::string>& files) {
 }
 
 // The fastest of a few runs, so the figure is the tool's and not the machine's noise.
-double bestBrotliTestSeconds(const std::vector<std::string>& files, int runs) {
+double bestBrotliTestSeconds(const std::vector<std::string>& files, int runs)
+{
     double best = brotliTestSeconds(files);
     for (int i = 1; i < runs; ++i) {
         best = std::min(best, brotliTestSeconds(files));
@@ -115,7 +120,8 @@ struct File {
 
 // Bytes per second of `brotli -t` over `files`, named again and again on one
 // command line until they hold about `targetBytes`, start-up taken off.
-double brotliTestRate(const std::vector<const File*>& files, std::size_t targetBytes, double startup) {
+double brotliTestRate(const std::vector<const File*>& files, std::size_t targetBytes, double startup)
+{
     std::size_t once = 0;
     for (const File* file : files) {
         once += file->size;
@@ -132,7 +138,8 @@ double brotliTestRate(const std::vector<const File*>& files, std::size_t targetB
     return seconds > 0 ? static_cast<double>(once * repeats) / seconds : 0.0;
 }
 
-std::size_t serve(const kistenbote::core::EmbeddedAssetTable& table, const File& file) {
+std::size_t serve(const kistenbote::core::EmbeddedAssetTable& table, const File& file)
+{
     const auto response = kistenbote::core::serveAppRequest(table, {"GET", file.url});
     if (response.status != 200) {
         std::fprintf(stderr, "kistenbote-serve-bench: %s answered %d\n", file.url.c_str(), response.status);
@@ -143,7 +150,8 @@ std::size_t serve(const kistenbote::core::EmbeddedAssetTable& table, const File&
 
 // The library's one-shot decoder into a fresh buffer of the known size, with
 // fresh decoder memory each time: what the naive way costs.
-std::size_t decodeKnownSize(const File& file) {
+std::size_t decodeKnownSize(const File& file)
+{
     std::vector<std::uint8_t> out(file.size);
     std::size_t produced = out.size();
     if (BrotliDecoderDecompress(file.compressed.size(), file.compressed.data(), &produced, out.data()) !=
@@ -155,7 +163,8 @@ std::size_t decodeKnownSize(const File& file) {
 
 } // namespace
 
-int runBenchmark(int argc, char** argv) {
+int runBenchmark(int argc, char** argv)
+{
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.2;
     const kistenbote::core::EmbeddedAssetTable& table = kistenbote::core::embeddedAssetTable();
 
@@ -233,7 +242,8 @@ int runBenchmark(int argc, char** argv) {
     return 0;
 }
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         return runBenchmark(argc, argv);
     } catch (const std::exception& error) {

@@ -6,20 +6,22 @@
 
 namespace kistenbote::core {
 
-KeyHash keyHash(std::uint64_t hashKey, std::string_view key) noexcept {
+KeyHash keyHash(std::uint64_t hashKey, std::string_view key) noexcept
+{
     const Hash128 hash = sipHash13x128(key, 0, hashKey);
     return KeyHash{static_cast<std::uint32_t>(hash.h1 >> 32U), static_cast<std::uint32_t>(hash.h1),
                    static_cast<std::uint32_t>(hash.h2)};
 }
 
-std::size_t displacedSlot(const KeyHash& hash, Displacement pair, std::size_t slotCount) noexcept {
-    const auto mixed =
-        static_cast<std::uint32_t>(std::uint64_t{pair.d2} + std::uint64_t{hash.f1} * pair.d1 + hash.f2);
+std::size_t displacedSlot(const KeyHash& hash, Displacement pair, std::size_t slotCount) noexcept
+{
+    const auto mixed = static_cast<std::uint32_t>(std::uint64_t{pair.d2} + std::uint64_t{hash.f1} * pair.d1 + hash.f2);
     return static_cast<std::size_t>(mixed) % slotCount;
 }
 
 std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displacements, std::size_t slotCount,
-                                           std::uint64_t hashKey, std::string_view key) noexcept {
+                                           std::uint64_t hashKey, std::string_view key) noexcept
+{
     if (displacements.empty() || slotCount == 0) {
         return std::nullopt;
     }
@@ -27,7 +29,8 @@ std::optional<std::size_t> perfectHashSlot(std::span<const Displacement> displac
     return displacedSlot(hash, displacements[hash.g % displacements.size()], slotCount);
 }
 
-const AssetEntry* findAsset(const EmbeddedAssetTable& table, std::string_view key) noexcept {
+const AssetEntry* findAsset(const EmbeddedAssetTable& table, std::string_view key) noexcept
+{
     const auto slot = perfectHashSlot(table.displacements, table.entries.size(), table.hashKey, key);
     if (!slot) {
         return nullptr;
@@ -39,15 +42,16 @@ const AssetEntry* findAsset(const EmbeddedAssetTable& table, std::string_view ke
     return &entry;
 }
 
-std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table,
-                                                         std::string_view key) noexcept {
+std::optional<std::span<const std::uint8_t>> lookupAsset(const EmbeddedAssetTable& table, std::string_view key) noexcept
+{
     if (const AssetEntry* entry = findAsset(table, key)) {
         return entry->compressed;
     }
     return std::nullopt;
 }
 
-std::optional<std::vector<std::uint8_t>> loadAsset(const EmbeddedAssetTable& table, std::string_view key) {
+std::optional<std::vector<std::uint8_t>> loadAsset(const EmbeddedAssetTable& table, std::string_view key)
+{
     const AssetEntry* entry = findAsset(table, key);
     if (entry == nullptr) {
         return std::nullopt;

@@ -18,9 +18,9 @@ struct Displacement {
 };
 
 struct AssetEntry {
-    std::string_view key;                   // "/dashboard.html": one leading "/", case kept
+    std::string_view key;                     // "/dashboard.html": one leading "/", case kept
     std::span<const std::uint8_t> compressed; // one brotli stream; identical files share bytes
-    std::size_t decodedSize = 0;            // the file's length, so a request decodes into one buffer
+    std::size_t decodedSize = 0;              // the file's length, so a request decodes into one buffer
 };
 
 // "'sha256-<standard Base64>'" per script file, in the order the generator found them.

@@ -27,13 +27,15 @@ public:
     BlockCache& operator=(const BlockCache&) = delete;
     BlockCache(BlockCache&&) = delete;
     BlockCache& operator=(BlockCache&&) = delete;
-    ~BlockCache() {
+    ~BlockCache()
+    {
         for (void* block : kept_) {
             std::free(block);
         }
     }
 
-    void* allocate(std::size_t size) noexcept {
+    void* allocate(std::size_t size) noexcept
+    {
         if (size >= LargeBlock) {
             for (void*& block : kept_) {
                 if (block != nullptr && capacityOf(block) >= size) {
@@ -52,7 +54,8 @@ public:
         return payload(block);
     }
 
-    void release(void* address) noexcept {
+    void release(void* address) noexcept
+    {
         if (address == nullptr) {
             return;
         }
@@ -75,7 +78,8 @@ private:
     static constexpr std::size_t Header = alignof(std::max_align_t);
     static constexpr std::size_t LargeBlock = std::size_t{64} << 10U;
 
-    static std::size_t capacityOf(const void* block) noexcept {
+    static std::size_t capacityOf(const void* block) noexcept
+    {
         std::size_t capacity = 0;
         std::memcpy(&capacity, block, sizeof capacity);
         return capacity;
@@ -98,7 +102,8 @@ using Decoder = std::unique_ptr<BrotliDecoderState, DecoderDeleter>;
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> brotliDecompress(std::span<const std::uint8_t> compressed,
-                                                          std::size_t decodedSize) {
+                                                          std::size_t decodedSize)
+{
     std::vector<std::uint8_t> output(decodedSize);
     const Decoder decoder{BrotliDecoderCreateInstance(allocateBlock, releaseBlock, nullptr)};
     if (!decoder) {

@@ -11,7 +11,8 @@ namespace {
 
 using Bytes = std::span<const std::uint8_t>;
 
-bool at(Bytes bytes, std::size_t offset, std::string_view magic) noexcept {
+bool at(Bytes bytes, std::size_t offset, std::string_view magic) noexcept
+{
     if (bytes.size() < offset || bytes.size() - offset < magic.size()) {
         return false;
     }
@@ -22,7 +23,8 @@ bool at(Bytes bytes, std::size_t offset, std::string_view magic) noexcept {
 bool starts(Bytes bytes, std::string_view magic) noexcept { return at(bytes, 0, magic); }
 
 // Whether `needle` occurs within the first `limit` bytes.
-bool within(Bytes bytes, std::size_t limit, std::string_view needle) noexcept {
+bool within(Bytes bytes, std::size_t limit, std::string_view needle) noexcept
+{
     const Bytes head = bytes.first(std::min(limit, bytes.size()));
     const auto found = std::search(head.begin(), head.end(), needle.begin(), needle.end(),
                                    [](std::uint8_t b, char n) { return b == static_cast<std::uint8_t>(n); });
@@ -33,41 +35,44 @@ bool ftyp(Bytes bytes, std::string_view brand) noexcept { return at(bytes, 4, "f
 
 bool riff(Bytes bytes, std::string_view form) noexcept { return starts(bytes, "RIFF") && at(bytes, 8, form); }
 
-bool zipEntryNamed(Bytes bytes, std::string_view name) noexcept {
+bool zipEntryNamed(Bytes bytes, std::string_view name) noexcept
+{
     return starts(bytes, "PK\x03\x04") && at(bytes, 30, name);
 }
 
-bool ooxml(Bytes bytes, std::string_view folder) noexcept {
+bool ooxml(Bytes bytes, std::string_view folder) noexcept
+{
     return zipEntryNamed(bytes, "[Content_Types].xml") && within(bytes, 4096, folder);
 }
 
-bool odf(Bytes bytes, std::string_view kind) noexcept {
+bool odf(Bytes bytes, std::string_view kind) noexcept
+{
     return zipEntryNamed(bytes, "mimetypeapplication/vnd.oasis.opendocument.") && at(bytes, 73, kind);
 }
 
-bool isLeadingSpace(std::uint8_t b) noexcept {
-    return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r';
-}
+bool isLeadingSpace(std::uint8_t b) noexcept { return b == ' ' || b == '\t' || b == '\n' || b == '\f' || b == '\r'; }
 
-Bytes skipLeadingSpace(Bytes bytes) noexcept {
+Bytes skipLeadingSpace(Bytes bytes) noexcept
+{
     const auto first = std::find_if_not(bytes.begin(), bytes.end(), isLeadingSpace);
     return bytes.subspan(static_cast<std::size_t>(first - bytes.begin()));
 }
 
-bool startsIgnoringCase(Bytes bytes, std::string_view prefix) noexcept {
+bool startsIgnoringCase(Bytes bytes, std::string_view prefix) noexcept
+{
     if (bytes.size() < prefix.size()) {
         return false;
     }
     const auto lower = [](unsigned c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    return std::equal(prefix.begin(), prefix.end(), bytes.begin(), [&](char p, std::uint8_t b) {
-        return lower(static_cast<unsigned char>(p)) == lower(b);
-    });
+    return std::equal(prefix.begin(), prefix.end(), bytes.begin(),
+                      [&](char p, std::uint8_t b) { return lower(static_cast<unsigned char>(p)) == lower(b); });
 }
 
-bool html(Bytes bytes) noexcept {
+bool html(Bytes bytes) noexcept
+{
     static constexpr std::array<std::string_view, 17> tags{
-        "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV",  "<FONT", "<TABLE",
-        "<A",             "<STYLE", "<TITLE", "<B",    "<BODY",   "<BR", "<P",   "<!--"};
+        "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+        "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
     const Bytes text = skipLeadingSpace(bytes);
     return std::any_of(tags.begin(), tags.end(), [&](std::string_view tag) {
         if (!startsIgnoringCase(text, tag) || text.size() == tag.size()) {
@@ -206,19 +211,28 @@ struct Ending {
 };
 
 constexpr std::array endings{
-    Ending{"css", "text/css"},         Ending{"less", "text/css"},
-    Ending{"sass", "text/css"},        Ending{"styl", "text/css"},
-    Ending{"csv", "text/csv"},         Ending{"html", "text/html"},
-    Ending{"ico", "image/vnd.microsoft.icon"}, Ending{"js", "text/javascript"},
-    Ending{"mjs", "text/javascript"},  Ending{"json", "application/json"},
-    Ending{"jsonld", "application/ld+json"}, Ending{"mp4", "video/mp4"},
-    Ending{"bin", "application/octet-stream"}, Ending{"rtf", "application/rtf"},
-    Ending{"svg", "image/svg+xml"},    Ending{"txt", "text/plain"},
+    Ending{"css", "text/css"},
+    Ending{"less", "text/css"},
+    Ending{"sass", "text/css"},
+    Ending{"styl", "text/css"},
+    Ending{"csv", "text/csv"},
+    Ending{"html", "text/html"},
+    Ending{"ico", "image/vnd.microsoft.icon"},
+    Ending{"js", "text/javascript"},
+    Ending{"mjs", "text/javascript"},
+    Ending{"json", "application/json"},
+    Ending{"jsonld", "application/ld+json"},
+    Ending{"mp4", "video/mp4"},
+    Ending{"bin", "application/octet-stream"},
+    Ending{"rtf", "application/rtf"},
+    Ending{"svg", "image/svg+xml"},
+    Ending{"txt", "text/plain"},
 };
 
 } // namespace
 
-std::optional<std::string_view> signatureType(std::span<const std::uint8_t> bytes) noexcept {
+std::optional<std::string_view> signatureType(std::span<const std::uint8_t> bytes) noexcept
+{
     for (const Signature& signature : signatures) {
         if (signature.matches(bytes)) {
             return signature.type;
@@ -227,7 +241,8 @@ std::optional<std::string_view> signatureType(std::span<const std::uint8_t> byte
     return std::nullopt;
 }
 
-std::string_view contentTypeFor(std::span<const std::uint8_t> bytes, std::string_view path) noexcept {
+std::string_view contentTypeFor(std::span<const std::uint8_t> bytes, std::string_view path) noexcept
+{
     if (!path.ends_with(".svg")) {
         if (const auto type = signatureType(bytes); type && *type != "text/plain") {
             return *type;

@@ -6,7 +6,8 @@
 namespace kistenbote::core {
 namespace {
 
-std::optional<unsigned> hexValue(char c) noexcept {
+std::optional<unsigned> hexValue(char c) noexcept
+{
     if (c >= '0' && c <= '9') {
         return static_cast<unsigned>(c - '0');
     }
@@ -24,7 +25,8 @@ constexpr std::string_view ReplacementCharacter = "\xEF\xBF\xBD";
 // Length of the well-formed UTF-8 sequence at the start of `text`, or of the
 // maximal ill-formed prefix as a negative number (each such prefix becomes one
 // U+FFFD, the Unicode recommended practice).
-int utf8Sequence(std::string_view text) noexcept {
+int utf8Sequence(std::string_view text) noexcept
+{
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(0);
     if (lead < 0x80U) {
@@ -67,7 +69,8 @@ int utf8Sequence(std::string_view text) noexcept {
     return length;
 }
 
-std::string toValidUtf8(std::string_view bytes) {
+std::string toValidUtf8(std::string_view bytes)
+{
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
@@ -83,7 +86,8 @@ std::string toValidUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string_view stripOrigin(std::string_view url) noexcept {
+std::string_view stripOrigin(std::string_view url) noexcept
+{
     const auto scheme = url.find("://");
     if (scheme == std::string_view::npos) {
         return url;
@@ -94,7 +98,8 @@ std::string_view stripOrigin(std::string_view url) noexcept {
 
 } // namespace
 
-std::string percentDecode(std::string_view text) {
+std::string percentDecode(std::string_view text)
+{
     std::string decoded;
     decoded.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -112,7 +117,8 @@ std::string percentDecode(std::string_view text) {
     return toValidUtf8(decoded);
 }
 
-std::string requestPath(std::string_view url) {
+std::string requestPath(std::string_view url)
+{
     url = url.substr(0, url.find_first_of("?#"));
     std::string_view path = stripOrigin(url);
     if (path.ends_with('/')) {
@@ -128,7 +134,8 @@ std::string requestPath(std::string_view url) {
     return decoded;
 }
 
-std::string tableKey(std::string_view path) {
+std::string tableKey(std::string_view path)
+{
     std::string key;
     key.reserve(path.size() + 1U);
     while (!path.empty()) {
@@ -147,7 +154,8 @@ std::string tableKey(std::string_view path) {
     return key;
 }
 
-Resolution resolveAsset(const EmbeddedAssetTable& table, std::string_view url) {
+Resolution resolveAsset(const EmbeddedAssetTable& table, std::string_view url)
+{
     Resolution resolution{requestPath(url), std::nullopt};
     const std::array<std::string, 3> tries{resolution.path, resolution.path + ".html", resolution.path + "/index.html"};
     for (const std::string& attempt : tries) {

@@ -12,8 +12,8 @@
 namespace kistenbote::core {
 
 struct Resolution {
-    std::string path;                                 // the request path, also when nothing was found
-    std::optional<std::vector<std::uint8_t>> bytes;   // decompressed file, or none when not found
+    std::string path;                               // the request path, also when nothing was found
+    std::optional<std::vector<std::uint8_t>> bytes; // decompressed file, or none when not found
 };
 
 // Query and fragment cut off, origin removed, one trailing "/" dropped,

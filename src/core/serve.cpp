@@ -1,4 +1,5 @@
-// 200 with the file, 404 with the not-found document, 500 when even that is missing.
+// Every answer of the app origin: 200 with the file, 404 with the not-found
+// document, 500 when even that is missing or anything else failed.
 #include "core/serve.hpp"
 
 #include "core/content_type.hpp"
@@ -12,8 +13,8 @@ namespace {
 
 constexpr std::string_view NotFoundDocument = "/404.html";
 
-HttpResponse respond(int status, std::string_view reason, std::string_view contentType,
-                     std::vector<std::uint8_t> body) {
+HttpResponse respond(int status, std::string_view reason, std::string_view contentType, std::vector<std::uint8_t> body)
+{
     std::vector<HttpHeader> headers;
     headers.reserve(2);
     headers.push_back({"Access-Control-Allow-Origin", std::string{AppOrigin}});
@@ -23,7 +24,8 @@ HttpResponse respond(int status, std::string_view reason, std::string_view conte
 
 std::vector<std::uint8_t> textBody(std::string_view text) { return {text.begin(), text.end()}; }
 
-HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request) {
+HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request)
+{
     Resolution resolution = resolveAsset(table, request.url);
     if (resolution.bytes) {
         const std::string_view type = contentTypeFor(*resolution.bytes, resolution.path);
@@ -32,18 +34,28 @@ HttpResponse serve(const EmbeddedAssetTable& table, const HttpRequest& request) 
     if (auto notFound = loadAsset(table, NotFoundDocument)) {
         return respond(404, "Not Found", "text/html", std::move(*notFound));
     }
-    return respond(500, "Internal Server Error", "text/plain", textBody("asset not found: " + resolution.path));
+    return serverErrorResponse("asset not found: " + resolution.path);
 }
 
 } // namespace
 
-HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest& request) noexcept {
+HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest& request) noexcept
+{
     try {
         return serve(table, request);
     } catch (const std::exception& error) {
-        return respond(500, "Internal Server Error", "text/plain", textBody(error.what()));
+        return serverErrorResponse(error.what());
     } catch (...) {
-        return respond(500, "Internal Server Error", "text/plain", textBody("unknown error"));
+        return serverErrorResponse("unknown error");
+    }
+}
+
+HttpResponse serverErrorResponse(std::string_view text) noexcept
+{
+    try {
+        return respond(500, "Internal Server Error", "text/plain", textBody(text));
+    } catch (...) {
+        return HttpResponse{500, "Internal Server Error", {}, {}};
     }
 }
 

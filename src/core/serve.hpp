@@ -31,4 +31,9 @@ struct HttpRequest {
 // answer carries exactly "Access-Control-Allow-Origin" and "Content-Type".
 HttpResponse serveAppRequest(const EmbeddedAssetTable& table, const HttpRequest& request) noexcept;
 
+// 500 with the two headers and the text as its body: the answer to a request
+// that failed outside the lookup (a worker that threw, a job no worker took).
+// Out of memory it still answers 500, then without headers and body.
+HttpResponse serverErrorResponse(std::string_view text) noexcept;
+
 } // namespace kistenbote::core

@@ -13,13 +13,15 @@
 
 namespace {
 
-void check(bool condition) {
+void check(bool condition)
+{
     if (!condition) {
         std::abort();
     }
 }
 
-void serveAndCheck(std::string_view url) {
+void serveAndCheck(std::string_view url)
+{
     const kistenbote::core::EmbeddedAssetTable& table = kistenbote::fixtures::siteTable();
     const kistenbote::core::HttpResponse response = kistenbote::core::serveAppRequest(table, {"GET", url});
     check(response.status == 200 || response.status == 404);
@@ -36,7 +38,8 @@ void serveAndCheck(std::string_view url) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input{reinterpret_cast<const char*>(data), size};
     serveAndCheck(input);
     std::string withOrigin{kistenbote::core::AppOrigin};

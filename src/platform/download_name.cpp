@@ -22,8 +22,8 @@ std::string safeDownloadName(std::string_view suggested)
     return name;
 }
 
-app::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
-                                                      const std::function<bool(const std::filesystem::path&)>& exists)
+base::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
+                                                       const std::function<bool(const std::filesystem::path&)>& exists)
 {
     const std::string name = safeDownloadName(suggested);
     if (auto path = folder / name; !exists(path))
@@ -41,7 +41,7 @@ app::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::pat
         if (!exists(path))
             return path;
     }
-    return app::fail("no free file name for \"" + name + "\" in " + folder.string());
+    return base::fail("no free file name for \"" + name + "\" in " + folder.string());
 }
 
 } // namespace kistenbote::platform

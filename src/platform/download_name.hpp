@@ -2,7 +2,7 @@
 // the name of a file that already exists.
 #pragma once
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +16,7 @@ namespace kistenbote::platform {
 std::string safeDownloadName(std::string_view suggested);
 
 // folder/name, or "name (1).ext", "name (2).ext", ... when taken.
-app::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
-                                                      const std::function<bool(const std::filesystem::path&)>& exists);
+base::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::path& folder, std::string_view suggested,
+                                                       const std::function<bool(const std::filesystem::path&)>& exists);
 
 } // namespace kistenbote::platform

@@ -1,6 +1,12 @@
 // Profile folder from the XDG base-directory rules.
 #include "platform/profile_folder.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
 namespace kistenbote::platform {
 namespace {
 
@@ -16,11 +22,10 @@ std::optional<std::filesystem::path> absoluteFrom(const EnvironmentLookup& envir
 
 } // namespace
 
-app::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const EnvironmentLookup& environment)
+base::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const EnvironmentLookup& environment)
 {
-    if (identifier.empty() || identifier == "." || identifier == ".." ||
-        identifier.find('/') != std::string_view::npos)
-        return app::fail("invalid application identifier \"" + std::string(identifier) + "\"");
+    if (identifier.empty() || identifier == "." || identifier == ".." || identifier.find('/') != std::string_view::npos)
+        return base::fail("invalid application identifier \"" + std::string(identifier) + "\"");
 
     const auto home = absoluteFrom(environment, "HOME");
     const auto base = [&](std::string_view variable, const char* belowHome) -> std::optional<std::filesystem::path> {
@@ -34,8 +39,31 @@ app::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const E
     const auto data = base("XDG_DATA_HOME", ".local/share");
     const auto cache = base("XDG_CACHE_HOME", ".cache");
     if (!data || !cache)
-        return app::fail("cannot find the user's home folder for the profile");
+        return base::fail("cannot find the user's home folder for the profile");
     return ProfileFolder{(*data / identifier).lexically_normal(), (*cache / identifier).lexically_normal()};
+}
+
+base::Result<void> createPrivateFolder(const std::filesystem::path& folder)
+{
+    const auto failed = [&](const std::string& why) {
+        return base::fail("cannot create the profile folder " + folder.string() + ": " + why);
+    };
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+            return failed(std::strerror(errno));
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return failed(error ? error.message() : "a file of that name is in the way");
+    // A folder made by an older version or by hand may be open to others.
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return failed(std::strerror(errno));
+    if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return failed(std::strerror(errno));
+    return {};
 }
 
 } // namespace kistenbote::platform

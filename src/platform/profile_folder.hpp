@@ -2,7 +2,7 @@
 // application-data folders joined with the application identifier.
 #pragma once
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -21,6 +21,10 @@ using EnvironmentLookup = std::function<std::optional<std::string>(std::string_v
 
 // XDG base directories: XDG_DATA_HOME / XDG_CACHE_HOME when set to an absolute
 // path, else ~/.local/share and ~/.cache. The identifier must be one path label.
-app::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const EnvironmentLookup& environment);
+base::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const EnvironmentLookup& environment);
+
+// Creates the folder and its missing parents with mode 0700 and makes an
+// existing folder 0700: the page's database is for its user's eyes alone.
+base::Result<void> createPrivateFolder(const std::filesystem::path& folder);
 
 } // namespace kistenbote::platform

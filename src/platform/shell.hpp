@@ -4,11 +4,11 @@
 // (platform/gtk for WebKitGTK); start-up never sees a toolkit type.
 #pragma once
 
-#include "app/app_configuration.hpp"
-#include "app/result.hpp"
-#include "app/semantic_version.hpp"
-#include "app/window_icon.hpp"
-#include "core/serve.hpp"
+#include "base/result.hpp"
+#include "base/semantic_version.hpp"
+#include "base/window_icon.hpp"
+#include "base/window_settings.hpp"
+#include "platform/request_answer.hpp"
 
 #include <functional>
 #include <memory>
@@ -16,38 +16,37 @@
 
 namespace kistenbote::platform {
 
-// Answers one request of the app scheme. Called on worker threads, several at
-// once, so it must be thread-safe; it never sees a toolkit object.
-using RequestHandler = std::function<core::HttpResponse(const core::HttpRequest&)>;
-
 struct ShellOptions {
-    std::string identifier; // names the profile folder
+    std::string identifier; // names the profile folder and the one running instance
     std::string productName;
-    app::SemanticVersion version;
+    base::SemanticVersion version;
     std::string appScheme;         // e.g. "kistenwart": registered as a secure, CORS-enabled scheme
     RequestHandler requestHandler; // empty: no scheme is registered (development build)
 };
 
 struct WindowSpec {
-    app::WindowSettings settings;
-    app::WindowIcon icon;
+    base::WindowSettings settings;
+    base::WindowIcon icon;
     std::string startUrl;
+    base::RgbColor background; // what the web view shows before the page's first paint
 };
 
 class Shell {
 public:
-    using SetupHook = std::function<app::Result<void>(Shell&)>;
+    using SetupHook = std::function<base::Result<void>(Shell&)>;
 
     virtual ~Shell() = default;
 
     // Runs the event loop on the calling (main) thread. setup runs once, as soon
     // as the loop has started; its failure ends the loop and is returned.
-    // Returns success when the main window has been closed.
-    virtual app::Result<void> run(SetupHook setup) = 0;
+    // Returns success when the main window has been closed. When another
+    // process of the program already runs, its window is brought to the front
+    // instead, and run() returns success without running setup.
+    virtual base::Result<void> run(SetupHook setup) = 0;
 
     // Opens a top-level window whose web view starts at spec.startUrl. The first
     // window opened is the main window: closing it ends run(). Main thread only.
-    virtual app::Result<void> openWindow(const WindowSpec& spec) = 0;
+    virtual base::Result<void> openWindow(const WindowSpec& spec) = 0;
 
 protected:
     Shell() = default;
@@ -57,6 +56,7 @@ protected:
 
 // Builds the platform's shell: toolkit, event loop, web context with the
 // profile folder and the app-scheme handler. Opens no window. Main thread only.
-app::Result<std::unique_ptr<Shell>> buildShell(ShellOptions options);
+// A second start finds the first one here and builds no web context.
+base::Result<std::unique_ptr<Shell>> buildShell(ShellOptions options);
 
 } // namespace kistenbote::platform

@@ -8,13 +8,15 @@
 namespace kistenbote::testserver {
 namespace {
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
-bool containsToken(std::string_view list, std::string_view token) {
+bool containsToken(std::string_view list, std::string_view token)
+{
     while (!list.empty()) {
         const auto comma = list.find(',');
         std::string_view item = list.substr(0, comma);
@@ -32,7 +34,8 @@ bool containsToken(std::string_view list, std::string_view token) {
     return false;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view trim(std::string_view text)
+{
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) {
         return {};
@@ -42,7 +45,8 @@ std::string_view trim(std::string_view text) {
 
 } // namespace
 
-std::optional<RequestHead> parseRequestHead(std::string_view head) {
+std::optional<RequestHead> parseRequestHead(std::string_view head)
+{
     const auto lineEnd = head.find("\r\n");
     const std::string_view requestLine = head.substr(0, lineEnd);
     std::string_view rest = lineEnd == std::string_view::npos ? std::string_view{} : head.substr(lineEnd + 2);
@@ -105,7 +109,8 @@ std::optional<RequestHead> parseRequestHead(std::string_view head) {
     return request;
 }
 
-std::string requestUrl(std::string_view origin, std::string_view target) {
+std::string requestUrl(std::string_view origin, std::string_view target)
+{
     if (target.starts_with('/')) {
         std::string url{origin};
         url += target;

@@ -44,7 +44,8 @@ public:
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     FileDescriptor(FileDescriptor&& other) noexcept : fd_{std::exchange(other.fd_, -1)} {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept
+    {
         if (this != &other) {
             reset();
             fd_ = std::exchange(other.fd_, -1);
@@ -57,7 +58,8 @@ public:
     explicit operator bool() const noexcept { return fd_ >= 0; }
 
 private:
-    void reset() noexcept {
+    void reset() noexcept
+    {
         if (fd_ >= 0) {
             ::close(fd_);
             fd_ = -1;
@@ -66,7 +68,8 @@ private:
     int fd_ = -1;
 };
 
-bool sendAll(int fd, std::string_view bytes) noexcept {
+bool sendAll(int fd, std::string_view bytes) noexcept
+{
     while (!bytes.empty()) {
         const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) {
@@ -86,7 +89,8 @@ public:
     explicit Reader(int fd) noexcept : fd_{fd} {}
 
     // More bytes appended to the buffer; false on end of stream or error.
-    bool fill() {
+    bool fill()
+    {
         char chunk[16384];
         for (;;) {
             const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
@@ -103,7 +107,8 @@ public:
 
     // The request head without its blank line, or none when the peer is gone
     // or the head is too large (then `tooLarge` is set).
-    std::optional<std::string> head(bool& tooLarge) {
+    std::optional<std::string> head(bool& tooLarge)
+    {
         tooLarge = false;
         for (;;) {
             if (const auto end = buffer_.find("\r\n\r\n"); end != std::string::npos) {
@@ -121,7 +126,8 @@ public:
         }
     }
 
-    bool skip(std::size_t count) {
+    bool skip(std::size_t count)
+    {
         while (buffer_.size() < count) {
             count -= buffer_.size();
             buffer_.clear();
@@ -133,7 +139,8 @@ public:
         return true;
     }
 
-    std::optional<std::string> line() {
+    std::optional<std::string> line()
+    {
         for (;;) {
             if (const auto end = buffer_.find("\r\n"); end != std::string::npos) {
                 std::string text = buffer_.substr(0, end);
@@ -147,7 +154,8 @@ public:
     }
 
     // Reads and drops a chunked body with its trailers.
-    bool skipChunked() {
+    bool skipChunked()
+    {
         for (;;) {
             const auto sizeLine = line();
             if (!sizeLine) {
@@ -181,7 +189,8 @@ private:
 };
 
 std::string responseHead(int status, std::string_view reason, const std::vector<core::HttpHeader>& headers,
-                         std::size_t length, bool keepAlive) {
+                         std::size_t length, bool keepAlive)
+{
     std::string head = "HTTP/1.1 " + std::to_string(status) + " " + std::string{reason} + "\r\n";
     for (const core::HttpHeader& header : headers) {
         head += header.name + ": " + header.value + "\r\n";
@@ -192,12 +201,14 @@ std::string responseHead(int status, std::string_view reason, const std::vector<
     return head;
 }
 
-void sendError(int fd, int status, std::string_view reason) {
+void sendError(int fd, int status, std::string_view reason)
+{
     const std::string body{reason};
     sendAll(fd, responseHead(status, reason, {{"Content-Type", "text/plain"}}, body.size(), false) + body);
 }
 
-void serveConnection(int fd, const core::EmbeddedAssetTable& table) {
+void serveConnection(int fd, const core::EmbeddedAssetTable& table)
+{
     Reader reader{fd};
     for (;;) {
         bool tooLarge = false;
@@ -225,8 +236,8 @@ void serveConnection(int fd, const core::EmbeddedAssetTable& table) {
         const std::string url = requestUrl(core::AppOrigin, head->target);
         const core::HttpResponse response = core::serveAppRequest(table, {head->method, url});
         const bool withBody = head->method != "HEAD";
-        std::string bytes = responseHead(response.status, response.reason, response.headers, response.body.size(),
-                                         head->keepAlive);
+        std::string bytes =
+            responseHead(response.status, response.reason, response.headers, response.body.size(), head->keepAlive);
         if (withBody) {
             bytes.append(response.body.begin(), response.body.end());
         }
@@ -242,7 +253,8 @@ struct Connection {
     std::jthread worker;
 };
 
-std::optional<std::uint16_t> parsePort(int argc, char** argv) {
+std::optional<std::uint16_t> parsePort(int argc, char** argv)
+{
     if (argc != 3 || std::string_view{argv[1]} != "--port") {
         return std::nullopt;
     }
@@ -255,12 +267,14 @@ std::optional<std::uint16_t> parsePort(int argc, char** argv) {
     return static_cast<std::uint16_t>(value);
 }
 
-int fail(const char* what) {
+int fail(const char* what)
+{
     std::fprintf(stderr, "kistenbote-test-server: %s: %s\n", what, std::strerror(errno));
     return 1;
 }
 
-int run(std::uint16_t port) {
+int run(std::uint16_t port)
+{
     // Signals arrive through a descriptor, so no handler and no global state.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -342,7 +356,8 @@ int run(std::uint16_t port) {
 } // namespace
 } // namespace kistenbote::testserver
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const auto port = kistenbote::testserver::parsePort(argc, argv);
     if (!port) {
         std::fprintf(stderr, "usage: kistenbote-test-server --port N   (0 picks a free port)\n");

@@ -13,11 +13,11 @@ enum class BlobForm {
 };
 
 struct EmitOptions {
-    std::string symbol;          // assembler-level name of the blob, unique per program
-    std::string nameSpace;       // e.g. "kistenbote::core"
-    std::string function;        // e.g. "embeddedAssetTable"
-    std::string blobPath;        // absolute path of the blob file (Incbin)
-    std::string sourceFolder;    // named in the header comment
+    std::string symbol;       // assembler-level name of the blob, unique per program
+    std::string nameSpace;    // e.g. "kistenbote::core"
+    std::string function;     // e.g. "embeddedAssetTable"
+    std::string blobPath;     // absolute path of the blob file (Incbin)
+    std::string sourceFolder; // named in the header comment
     BlobForm form = BlobForm::Incbin;
 };
 

@@ -23,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::vector<std::uint8_t>> readFile(const fs::path& path) {
+Result<std::vector<std::uint8_t>> readFile(const fs::path& path)
+{
     std::ifstream in{path, std::ios::binary};
     if (!in) {
         return Error{"cannot open " + path.string()};
@@ -36,7 +37,8 @@ Result<std::vector<std::uint8_t>> readFile(const fs::path& path) {
 }
 
 // splitmix64: a fixed sequence of candidate hash keys, so builds are reproducible.
-std::uint64_t candidateKey(std::uint64_t attempt) noexcept {
+std::uint64_t candidateKey(std::uint64_t attempt) noexcept
+{
     std::uint64_t z = 0x4b697374656e626fULL + attempt * 0x9e3779b97f4a7c15ULL;
     z = (z ^ (z >> 30U)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27U)) * 0x94d049bb133111ebULL;
@@ -47,7 +49,8 @@ constexpr std::size_t KeysPerBucket = 4;
 constexpr std::uint64_t MaxAttempts = 64;
 
 // One try with a given hash key; none when some bucket finds no free displacement.
-std::optional<PerfectHash> tryHashKey(std::span<const std::string> keys, std::uint64_t hashKey) {
+std::optional<PerfectHash> tryHashKey(std::span<const std::string> keys, std::uint64_t hashKey)
+{
     const std::size_t n = keys.size();
     const std::size_t bucketCount = (n + KeysPerBucket - 1) / KeysPerBucket;
     std::vector<core::KeyHash> hashes;
@@ -115,22 +118,25 @@ struct EncoderDeleter {
 using Encoder = std::unique_ptr<BrotliEncoderState, EncoderDeleter>;
 
 struct BytesLess {
-    bool operator()(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const noexcept {
+    bool operator()(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) const noexcept
+    {
         return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end());
     }
 };
 
-std::string base64(std::span<const std::uint8_t> bytes) {
+std::string base64(std::span<const std::uint8_t> bytes)
+{
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                        static_cast<int>(bytes.size()));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
 
 } // namespace
 
-Result<std::vector<SourceFile>> readFolder(const fs::path& root) {
+Result<std::vector<SourceFile>> readFolder(const fs::path& root)
+{
     std::error_code error;
     if (!fs::is_directory(root, error)) {
         return Error{"not a folder: " + root.string()};
@@ -156,7 +162,8 @@ Result<std::vector<SourceFile>> readFolder(const fs::path& root) {
     return files;
 }
 
-Result<PerfectHash> buildPerfectHash(std::span<const std::string> keys) {
+Result<PerfectHash> buildPerfectHash(std::span<const std::string> keys)
+{
     if (keys.empty()) {
         return PerfectHash{};
     }
@@ -168,11 +175,13 @@ Result<PerfectHash> buildPerfectHash(std::span<const std::string> keys) {
     return Error{"no perfect hash found for " + std::to_string(keys.size()) + " keys"};
 }
 
-Result<std::vector<std::uint8_t>> brotliCompress(std::span<const std::uint8_t> bytes) {
+Result<std::vector<std::uint8_t>> brotliCompress(std::span<const std::uint8_t> bytes)
+{
     // The streaming encoder always writes the 22-bit window into the stream
     // header; the one-shot call writes a 16-bit one for an empty file.
     const Encoder encoder{BrotliEncoderCreateInstance(nullptr, nullptr, nullptr)};
-    if (!encoder || BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY) == BROTLI_FALSE ||
+    if (!encoder ||
+        BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_QUALITY, BROTLI_MAX_QUALITY) == BROTLI_FALSE ||
         BrotliEncoderSetParameter(encoder.get(), BROTLI_PARAM_LGWIN, WindowBits) == BROTLI_FALSE) {
         return Error{"cannot set up the brotli encoder"};
     }
@@ -197,7 +206,8 @@ Result<std::vector<std::uint8_t>> brotliCompress(std::span<const std::uint8_t> b
     return out;
 }
 
-std::string scriptHash(std::span<const std::uint8_t> bytes) {
+std::string scriptHash(std::span<const std::uint8_t> bytes)
+{
     std::array<std::uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(bytes.data(), bytes.size(), digest.data());
     std::string text{"'sha256-"};
@@ -206,7 +216,8 @@ std::string scriptHash(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned workers) {
+Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned workers)
+{
     std::vector<std::string> keys;
     keys.reserve(files.size());
     for (const SourceFile& file : files) {
@@ -229,7 +240,8 @@ Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned w
     std::vector<std::size_t> contentOf(files.size());
     std::vector<std::span<const std::uint8_t>> contents;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const auto [it, inserted] = distinct.try_emplace(std::span<const std::uint8_t>{files[i].bytes}, contents.size());
+        const auto [it, inserted] =
+            distinct.try_emplace(std::span<const std::uint8_t>{files[i].bytes}, contents.size());
         if (inserted) {
             contents.push_back(files[i].bytes);
         }
@@ -274,11 +286,12 @@ Result<TableImage> buildTableImage(std::span<const SourceFile> files, unsigned w
     return image;
 }
 
-OwnedTable::OwnedTable(TableImage image) : image_{std::move(image)} {
+OwnedTable::OwnedTable(TableImage image) : image_{std::move(image)}
+{
     entries_.reserve(image_.entries.size());
     for (const TableEntry& entry : image_.entries) {
-        entries_.push_back(core::AssetEntry{entry.key, std::span{image_.blob}.subspan(entry.offset, entry.size),
-                                            entry.decodedSize});
+        entries_.push_back(
+            core::AssetEntry{entry.key, std::span{image_.blob}.subspan(entry.offset, entry.size), entry.decodedSize});
     }
     scriptHashes_.assign(image_.scriptHashes.begin(), image_.scriptHashes.end());
     table_ = core::EmbeddedAssetTable{image_.hashKey, image_.displacements, entries_, scriptHashes_, {}};

@@ -26,7 +26,7 @@ Result<std::vector<SourceFile>> readFolder(const std::filesystem::path& root);
 struct PerfectHash {
     std::uint64_t hashKey = 0;
     std::vector<core::Displacement> displacements; // empty for no keys
-    std::vector<std::size_t> slots;                 // slot of keys[i]; a permutation of 0..n-1
+    std::vector<std::size_t> slots;                // slot of keys[i]; a permutation of 0..n-1
 };
 
 // Deterministic: the same keys always give the same hash. Keys must be distinct.

@@ -28,7 +28,8 @@ struct Arguments {
     kistenbote::tools::EmitOptions emit;
 };
 
-Result<Arguments> parseArguments(std::span<char*> argv) {
+Result<Arguments> parseArguments(std::span<char*> argv)
+{
     std::map<std::string, std::string, std::less<>> values;
     for (std::size_t i = 1; i < argv.size(); i += 2) {
         const std::string_view name = argv[i];
@@ -62,7 +63,8 @@ Result<Arguments> parseArguments(std::span<char*> argv) {
 }
 
 // Writes beside the target and renames, so an interrupted build leaves no half file.
-std::optional<Error> writeFile(const std::filesystem::path& path, std::string_view bytes) {
+std::optional<Error> writeFile(const std::filesystem::path& path, std::string_view bytes)
+{
     const std::filesystem::path temporary = path.string() + ".tmp";
     {
         std::ofstream out{temporary, std::ios::binary | std::ios::trunc};
@@ -79,12 +81,14 @@ std::optional<Error> writeFile(const std::filesystem::path& path, std::string_vi
     return std::nullopt;
 }
 
-int fail(const Error& error) {
+int fail(const Error& error)
+{
     std::fprintf(stderr, "kistenbote-table-gen: %s\n", error.message.c_str());
     return 1;
 }
 
-int generate(int argc, char** argv) {
+int generate(int argc, char** argv)
+{
     auto arguments = parseArguments(std::span{argv, static_cast<std::size_t>(argc)});
     if (!arguments) {
         return fail(arguments.error());
@@ -105,21 +109,23 @@ int generate(int argc, char** argv) {
     if (auto error = writeFile(args.cpp, kistenbote::tools::emitCpp(image.value(), args.emit))) {
         return fail(*error);
     }
-    std::printf("kistenbote-table-gen: %zu files, %zu bytes compressed into %zu\n", files.value().size(),
-                [&] {
-                    std::size_t total = 0;
-                    for (const auto& file : files.value()) {
-                        total += file.bytes.size();
-                    }
-                    return total;
-                }(),
-                blob.size());
+    std::printf(
+        "kistenbote-table-gen: %zu files, %zu bytes compressed into %zu\n", files.value().size(),
+        [&] {
+            std::size_t total = 0;
+            for (const auto& file : files.value()) {
+                total += file.bytes.size();
+            }
+            return total;
+        }(),
+        blob.size());
     return 0;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     try {
         return generate(argc, argv);
     } catch (const std::exception& error) { // out of memory, file-system errors

@@ -1,5 +1,6 @@
-// The WebKitGTK shell: one web context with a persistent profile, the app
-// scheme on a SchemeServer, the main window, and the page's own popups.
+// The WebKitGTK shell: one running instance per user session, one web context
+// with a persistent profile, the app scheme on a SchemeServer, the main
+// window, the page's own popups, and recovery from a lost web process.
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/permission_prompt.hpp"
@@ -11,10 +12,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <vector>
 
 namespace kistenbote::platform {
 namespace gtk {
@@ -27,6 +30,17 @@ constexpr bool AutomationAllowed = true;
 constexpr bool AutomationAllowed = false;
 #endif
 
+#if GLIB_CHECK_VERSION(2, 74, 0)
+constexpr GApplicationFlags UniqueFlags = G_APPLICATION_DEFAULT_FLAGS;
+#else
+constexpr GApplicationFlags UniqueFlags = G_APPLICATION_FLAGS_NONE;
+#endif
+
+// A web process that dies again this soon after the automatic reload is not
+// reloaded again: the user is told instead.
+constexpr gint64 RecoveryWindowMicroseconds = 15 * G_USEC_PER_SEC;
+constexpr const char* RecoveredAtKey = "kistenbote-recovered-at";
+
 std::optional<std::string> environmentValue(std::string_view name)
 {
     if (name == "HOME")
@@ -35,71 +49,129 @@ std::optional<std::string> environmentValue(std::string_view name)
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-app::Result<void> createFolder(const std::filesystem::path& folder)
-{
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-        return app::fail("cannot create the profile folder " + folder.string() + ": " + g_strerror(errno));
-    return {};
-}
+GdkRGBA toGdk(base::RgbColor color) { return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0}; }
+
+// Another process of the program owns the identifier on the session bus:
+// this start only asks it to show its window.
+class RunningInstance final : public Shell {
+public:
+    explicit RunningInstance(GObjectPtr<GApplication> application) : application_(std::move(application)) {}
+
+    base::Result<void> run(SetupHook) override
+    {
+        g_application_activate(application_.get());
+        if (GDBusConnection* bus = g_application_get_dbus_connection(application_.get()))
+            g_dbus_connection_flush_sync(bus, nullptr, nullptr); // the call must leave before we exit
+        return {};
+    }
+    base::Result<void> openWindow(const WindowSpec&) override { return {}; }
+
+private:
+    GObjectPtr<GApplication> application_;
+};
 
 class GtkShell final : public Shell {
 public:
-    static app::Result<std::unique_ptr<Shell>> build(ShellOptions options);
+    static base::Result<std::unique_ptr<Shell>> build(ShellOptions options);
     ~GtkShell() override;
 
-    app::Result<void> run(SetupHook setup) override;
-    app::Result<void> openWindow(const WindowSpec& spec) override;
+    base::Result<void> run(SetupHook setup) override;
+    base::Result<void> openWindow(const WindowSpec& spec) override;
 
 private:
     explicit GtkShell(ShellOptions options) : options_(std::move(options)) {}
 
     WebKitWebView* newWebView(WebKitWebView* related);
-    GtkWidget* newTopLevel(const app::WindowSettings& settings, std::optional<std::pair<int, int>> size);
+    WebKitWebView* newTopLevelView(GtkWidget* window); // fills window; dark until the page paints
+    GtkWidget* newTopLevel(const base::WindowSettings& settings, std::optional<std::pair<int, int>> size);
+    void presentMainWindow() noexcept;
+    void recover(WebKitWebView* view) noexcept;
+    void showRecoveryFailed(WebKitWebView* view);
 
-    static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self);
-    static void onPopupReady(WebKitWebView* view, gpointer self);
-    static void onViewClose(WebKitWebView* view, gpointer);
-    static void onMainWindowDestroyed(GtkWidget*, gpointer self);
+    static void onActivate(GApplication*, gpointer self) noexcept;
+    static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept;
+    static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
+    static void onViewClose(WebKitWebView* view, gpointer) noexcept;
+    static void onViewGone(GtkWidget* view, gpointer self) noexcept;
+    static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
+    static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) noexcept;
+    static void onRecoveryAnswered(GtkDialog* dialog, gint response, gpointer self) noexcept;
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
-    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
-    static WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
+    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
+    static WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer self) noexcept;
     bool mainViewHandedOut_ = false;
 #endif
 
     ShellOptions options_;
-    std::unique_ptr<SchemeServer> schemeServer_; // outlives context_ (declared before it)
+    GObjectPtr<GApplication> application_; // holds the identifier on the session bus, when there is one
+    std::unique_ptr<SchemeServer> schemeServer_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
     GtkWidget* mainWindow_ = nullptr;    // owned by GTK; cleared on destroy
     WebKitWebView* mainView_ = nullptr;
+    // Every window and view made here, so none outlives the shell with a
+    // handler pointing at it. GTK owns them; each leaves the set when destroyed.
+    std::set<GtkWidget*> windows_;
+    std::set<GtkWidget*> views_;
+    std::set<GtkWidget*> popupViews_; // opened by the page; closed, not reloaded, when their process ends
+    bool closing_ = false;
 };
 
-app::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
+// Registers the identifier on the session bus. Without a bus (or when the
+// name cannot be had) the program runs on its own, as a plain process.
+GObjectPtr<GApplication> registerInstance(const std::string& identifier)
+{
+    if (!g_application_id_is_valid(identifier.c_str()))
+        return nullptr;
+    auto application = adopt(g_application_new(identifier.c_str(), UniqueFlags));
+    GError* raw = nullptr;
+    if (!g_application_register(application.get(), nullptr, &raw)) {
+        GErrorPtr error(raw);
+        g_message("running without the single-instance check: %s", error ? error->message : "unknown reason");
+        return nullptr;
+    }
+    return application;
+}
+
+base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
 {
     // No command line reaches GTK: arguments change nothing.
     g_set_prgname(options.identifier.c_str());
     g_set_application_name(options.productName.c_str());
     if (!gtk_init_check(nullptr, nullptr))
-        return app::fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+        return base::fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+
+    // Two processes on one profile would share the database but not the
+    // window storage: a second start shows the first one's window instead.
+    auto application = registerInstance(options.identifier);
+    if (application && g_application_get_is_remote(application.get()))
+        return std::unique_ptr<Shell>(new RunningInstance(std::move(application)));
 
     auto profile = profileFolderFor(options.identifier, environmentValue);
     if (!profile)
         return std::move(profile).failure();
     for (const auto& folder : {profile.value().data, profile.value().cache})
-        if (auto created = createFolder(folder); !created)
+        if (auto created = createPrivateFolder(folder); !created)
             return std::move(created).failure();
 
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
-    auto manager = adopt(webkit_website_data_manager_new("base-data-directory", profile.value().data.c_str(),
-                                                         "base-cache-directory", profile.value().cache.c_str(),
-                                                         nullptr));
+    shell->application_ = std::move(application);
+    if (shell->application_)
+        g_signal_connect(shell->application_.get(), "activate", G_CALLBACK(onActivate), shell.get());
+
+    auto manager =
+        adopt(webkit_website_data_manager_new("base-data-directory", profile.value().data.c_str(),
+                                              "base-cache-directory", profile.value().cache.c_str(), nullptr));
     shell->context_ = adopt(webkit_web_context_new_with_website_data_manager(manager.get()));
     WebKitWebContext* context = shell->context_.get();
 
     if (shell->options_.requestHandler) {
-        shell->schemeServer_ = std::make_unique<SchemeServer>(shell->options_.requestHandler);
+        auto server = SchemeServer::start(shell->options_.requestHandler, g_main_context_default());
+        if (!server)
+            return std::move(server).failure();
+        shell->schemeServer_ = std::move(server).value();
         shell->schemeServer_->registerOn(context, shell->options_.appScheme.c_str());
     }
     g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
@@ -113,36 +185,67 @@ app::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     webkit_settings_set_enable_media_stream(shell->settings_.get(), TRUE);
     webkit_settings_set_enable_developer_extras(shell->settings_.get(), FALSE);
 
-    shell->loop_.reset(g_main_loop_new(nullptr, FALSE));
+    shell->loop_.reset(g_main_loop_new(g_main_context_default(), FALSE));
     return std::unique_ptr<Shell>(std::move(shell));
 }
 
 GtkShell::~GtkShell()
 {
-    if (mainWindow_) {
-        g_signal_handlers_disconnect_by_data(mainWindow_, this);
-        gtk_widget_destroy(mainWindow_);
+    // No answer reaches WebKit any more, and no window or view that may
+    // outlive this moment keeps a handler pointing here.
+    closing_ = true;
+    if (schemeServer_)
+        schemeServer_->close();
+    if (application_)
+        g_signal_handlers_disconnect_by_data(application_.get(), this);
+    if (context_)
+        g_signal_handlers_disconnect_by_data(context_.get(), this);
+    // Popup views WebKit asked for but never showed belong to no window below.
+    std::vector<GtkWidget*> loose;
+    for (GtkWidget* view : views_)
+        if (!gtk_widget_get_parent(view))
+            loose.push_back(view);
+    for (GtkWidget* view : loose) {
+        if (!views_.contains(view))
+            continue;
+        g_object_ref_sink(view);
+        gtk_widget_destroy(view);
+        g_object_unref(view);
     }
+    // Each destroy takes the window (and the dialogs it carries) out of the set.
+    while (!windows_.empty())
+        gtk_widget_destroy(*windows_.begin());
+    for (GtkWidget* view : views_)
+        g_signal_handlers_disconnect_by_data(view, this);
+    // The context and settings go last (members); the context releases the
+    // scheme server's state when WebKit is done with it.
 }
 
-app::Result<void> GtkShell::run(SetupHook setup)
+base::Result<void> GtkShell::run(SetupHook setup)
 {
     struct Start {
         GtkShell* shell;
         SetupHook setup;
-        std::optional<app::Failure> failure;
+        std::optional<base::Failure> failure;
     } start{this, std::move(setup), std::nullopt};
 
-    g_idle_add_full(G_PRIORITY_HIGH_IDLE,
-                    [](gpointer data) -> gboolean {
-                        auto& s = *static_cast<Start*>(data);
-                        if (auto ready = s.setup(*s.shell); !ready) {
-                            s.failure = std::move(ready).failure();
-                            g_main_loop_quit(s.shell->loop_.get());
-                        }
-                        return G_SOURCE_REMOVE;
-                    },
-                    &start, nullptr);
+    g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE,
+        [](gpointer data) noexcept -> gboolean {
+            auto& s = *static_cast<Start*>(data);
+            try {
+                if (auto ready = s.setup(*s.shell); !ready)
+                    s.failure = std::move(ready).failure();
+            } catch (const std::exception& e) {
+                s.failure = base::fail(e.what());
+            } catch (...) {
+                s.failure = base::fail("unknown failure while opening the windows");
+            }
+            if (s.failure)
+                g_main_loop_quit(s.shell->loop_.get());
+            return G_SOURCE_REMOVE;
+        },
+        &start, nullptr);
     g_main_loop_run(loop_.get());
     if (start.failure)
         return std::move(*start.failure);
@@ -153,23 +256,48 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
 {
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
-    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                        settings_.get(), "is-controlled-by-automation",
-                                                        AutomationAllowed, nullptr)
-                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                                        "settings", settings_.get(), "is-controlled-by-automation",
-                                                        AutomationAllowed, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(),
+                               "is-controlled-by-automation", AutomationAllowed, nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
+                               "is-controlled-by-automation", AutomationAllowed, nullptr));
+    views_.insert(GTK_WIDGET(view));
+    g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);
     g_signal_connect(view, "close", G_CALLBACK(onViewClose), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     // "print" and "script-dialog" keep WebKit's own handlers: the GTK print
     // dialog and the in-view alert/confirm/prompt.
     return view;
 }
 
-GtkWidget* GtkShell::newTopLevel(const app::WindowSettings& settings, std::optional<std::pair<int, int>> size)
+// The page's own background from the first moment, so a start shows no other
+// colour before the first paint: the view's base colour, and the window's, which
+// is all there is to see until the web process delivers its first frame.
+// Popups keep the defaults: the print documents rely on white.
+WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
+{
+    WebKitWebView* view = newWebView(nullptr);
+    if (mainSpec_) {
+        const GdkRGBA background = toGdk(mainSpec_->background);
+        webkit_web_view_set_background_color(view, &background);
+        GCharPtr rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", mainSpec_->background.red,
+                                      mainSpec_->background.green, mainSpec_->background.blue));
+        auto css = adopt(gtk_css_provider_new());
+        if (gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr))
+            gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
+    return view;
+}
+
+GtkWidget* GtkShell::newTopLevel(const base::WindowSettings& settings, std::optional<std::pair<int, int>> size)
 {
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    windows_.insert(window);
+    g_signal_connect(window, "destroy", G_CALLBACK(onWindowGone), this);
     applyWindowSettings(GTK_WINDOW(window), settings);
     if (size)
         gtk_window_set_default_size(GTK_WINDOW(window), size->first, size->second);
@@ -178,7 +306,7 @@ GtkWidget* GtkShell::newTopLevel(const app::WindowSettings& settings, std::optio
     return window;
 }
 
-app::Result<void> GtkShell::openWindow(const WindowSpec& spec)
+base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
 {
     const bool isMain = mainWindow_ == nullptr && !mainSpec_;
     if (isMain)
@@ -186,13 +314,11 @@ app::Result<void> GtkShell::openWindow(const WindowSpec& spec)
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);
     applyWindowIcon(GTK_WINDOW(window), spec.icon);
-    WebKitWebView* view = newWebView(nullptr);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
+    WebKitWebView* view = newTopLevelView(window);
 
     if (isMain) {
         mainWindow_ = window;
         mainView_ = view;
-        g_signal_connect(window, "destroy", G_CALLBACK(onMainWindowDestroyed), this);
     }
     webkit_web_view_load_uri(view, spec.startUrl.c_str());
     if (spec.settings.visible) {
@@ -203,52 +329,165 @@ app::Result<void> GtkShell::openWindow(const WindowSpec& spec)
     return {};
 }
 
-GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self)
+void GtkShell::presentMainWindow() noexcept
 {
-    auto* shell = static_cast<GtkShell*>(self);
-    WebKitWebView* view = shell->newWebView(opener);
-    g_signal_connect(view, "ready-to-show", G_CALLBACK(onPopupReady), self);
-    return GTK_WIDGET(view);
+    if (mainWindow_) {
+        gtk_window_deiconify(GTK_WINDOW(mainWindow_));
+        gtk_window_present(GTK_WINDOW(mainWindow_));
+    }
 }
 
-void GtkShell::onPopupReady(WebKitWebView* view, gpointer self)
+void GtkShell::onActivate(GApplication*, gpointer self) noexcept
 {
-    auto* shell = static_cast<GtkShell*>(self);
-    GdkRectangle geometry{};
-    webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
-
-    // A popup is a plain resizable window: the page's requested size, else the
-    // main window's size; the main window's title and icon, no minimum.
-    app::WindowSettings settings;
-    settings.title = shell->mainSpec_ ? shell->mainSpec_->settings.title : std::string();
-    settings.width = shell->mainSpec_ ? shell->mainSpec_->settings.width : 800;
-    settings.height = shell->mainSpec_ ? shell->mainSpec_->settings.height : 600;
-    std::optional<std::pair<int, int>> size;
-    if (geometry.width > 0 && geometry.height > 0)
-        size = std::pair{geometry.width, geometry.height};
-
-    GtkWidget* window = shell->newTopLevel(settings, size);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
+    // A second start of the program asked for the window.
+    static_cast<GtkShell*>(self)->presentMainWindow();
 }
 
-void GtkShell::onViewClose(WebKitWebView* view, gpointer)
+GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept
+{
+    try {
+        auto* shell = static_cast<GtkShell*>(self);
+        WebKitWebView* view = shell->newWebView(opener);
+        shell->popupViews_.insert(GTK_WIDGET(view));
+        g_signal_connect(view, "ready-to-show", G_CALLBACK(onPopupReady), self);
+        return GTK_WIDGET(view);
+    } catch (...) {
+        return nullptr; // no popup: the page's window.open returns null
+    }
+}
+
+void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
+{
+    try {
+        auto* shell = static_cast<GtkShell*>(self);
+        GdkRectangle geometry{};
+        webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
+
+        // A popup is a plain resizable window: the page's requested size, else the
+        // main window's size; the main window's title and icon, no minimum.
+        base::WindowSettings settings;
+        settings.title = shell->mainSpec_ ? shell->mainSpec_->settings.title : std::string();
+        settings.width = shell->mainSpec_ ? shell->mainSpec_->settings.width : 800;
+        settings.height = shell->mainSpec_ ? shell->mainSpec_->settings.height : 600;
+        std::optional<std::pair<int, int>> size;
+        if (geometry.width > 0 && geometry.height > 0)
+            size = std::pair{geometry.width, geometry.height};
+
+        GtkWidget* window = shell->newTopLevel(settings, size);
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        gtk_widget_show_all(window);
+    } catch (...) {
+        g_warning("a popup window could not be opened");
+    }
+}
+
+void GtkShell::onViewClose(WebKitWebView* view, gpointer) noexcept
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     gtk_widget_destroy(GTK_IS_WINDOW(toplevel) ? toplevel : GTK_WIDGET(view));
 }
 
-void GtkShell::onMainWindowDestroyed(GtkWidget*, gpointer self)
+void GtkShell::onViewGone(GtkWidget* view, gpointer self) noexcept
 {
-    // Closing the main window ends the program, whatever popups are still open.
     auto* shell = static_cast<GtkShell*>(self);
-    shell->mainWindow_ = nullptr;
-    shell->mainView_ = nullptr;
-    g_main_loop_quit(shell->loop_.get());
+    shell->views_.erase(view);
+    shell->popupViews_.erase(view);
+    if (view == GTK_WIDGET(shell->mainView_))
+        shell->mainView_ = nullptr;
+    g_signal_handlers_disconnect_by_data(view, self); // someone else's reference may keep it a while
+}
+
+void GtkShell::onWindowGone(GtkWidget* window, gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    shell->windows_.erase(window);
+    g_signal_handlers_disconnect_by_data(window, self);
+    if (window == shell->mainWindow_) {
+        // Closing the main window ends the program, whatever popups are still open.
+        shell->mainWindow_ = nullptr;
+        shell->mainView_ = nullptr;
+        g_main_loop_quit(shell->loop_.get());
+    }
+}
+
+// All data lives in the page's database, so a reload loses nothing. A popup
+// (a print document written by the page) cannot be reloaded and is closed.
+void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                      gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    if (shell->closing_ || reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
+    g_message("the web process of a window ended (%s)",
+              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed or killed");
+    if (shell->popupViews_.contains(GTK_WIDGET(view))) {
+        onViewClose(view, nullptr);
+        return;
+    }
+    shell->recover(view);
+}
+
+void GtkShell::recover(WebKitWebView* view) noexcept
+{
+    const gint64 now = g_get_monotonic_time();
+    auto* recoveredAt = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), RecoveredAtKey));
+    if (recoveredAt && now - *recoveredAt < RecoveryWindowMicroseconds) {
+        try {
+            showRecoveryFailed(view);
+            return;
+        } catch (...) {
+            // No dialog could be made: trying once more is all that is left.
+        }
+    }
+    auto* stamp = g_new(gint64, 1);
+    *stamp = now;
+    g_object_set_data_full(G_OBJECT(view), RecoveredAtKey, stamp, g_free);
+    webkit_web_view_reload(view);
+}
+
+void GtkShell::showRecoveryFailed(WebKitWebView* view)
+{
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "Kistenbote kann die Seite gerade nicht anzeigen.");
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "Die Anzeige ist nach dem Neuladen gleich wieder abgestürzt. Deine Daten sind gespeichert. "
+        "Versuche es mit \u201eNeu laden\u201c; hilft das nicht, beende Kistenbote und starte es neu.");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Beenden", GTK_RESPONSE_CLOSE, "_Neu laden", GTK_RESPONSE_ACCEPT,
+                           nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_title(GTK_WINDOW(dialog), "Kistenbote");
+    g_object_set_data(G_OBJECT(dialog), "kistenbote-view", view);
+    windows_.insert(dialog);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(onWindowGone), this);
+    g_signal_connect(dialog, "response", G_CALLBACK(onRecoveryAnswered), this);
+    gtk_widget_show(dialog);
+}
+
+void GtkShell::onRecoveryAnswered(GtkDialog* dialog, gint response, gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    auto* view = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(dialog), "kistenbote-view"));
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+    if (!view || !shell->views_.contains(view))
+        return;
+    if (response == GTK_RESPONSE_CLOSE) {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+        gtk_widget_destroy(GTK_IS_WINDOW(toplevel) ? toplevel : view);
+        return;
+    }
+    // "Neu laden", or the message closed: one more try, counted like the first.
+    auto* stamp = g_new(gint64, 1);
+    *stamp = g_get_monotonic_time();
+    g_object_set_data_full(G_OBJECT(view), RecoveredAtKey, stamp, g_free);
+    webkit_web_view_reload(WEBKIT_WEB_VIEW(view));
 }
 
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
-void GtkShell::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self)
+void GtkShell::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept
 {
     auto* shell = static_cast<GtkShell*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
@@ -263,26 +502,32 @@ void GtkShell::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* s
 
 // The session's first browsing context is the main window as it opened, so a
 // test sees exactly what the user sees; later ones get windows of their own.
-WebKitWebView* GtkShell::onAutomationCreateWebView(WebKitAutomationSession*, gpointer self)
+WebKitWebView* GtkShell::onAutomationCreateWebView(WebKitAutomationSession*, gpointer self) noexcept
 {
-    auto* shell = static_cast<GtkShell*>(self);
-    if (shell->mainView_ && !shell->mainViewHandedOut_) {
-        shell->mainViewHandedOut_ = true;
-        return shell->mainView_;
-    }
-    if (!shell->mainSpec_)
+    try {
+        auto* shell = static_cast<GtkShell*>(self);
+        if (shell->mainView_ && !shell->mainViewHandedOut_) {
+            shell->mainViewHandedOut_ = true;
+            return shell->mainView_;
+        }
+        if (!shell->mainSpec_)
+            return nullptr;
+        GtkWidget* window = shell->newTopLevel(shell->mainSpec_->settings, std::nullopt);
+        WebKitWebView* view = shell->newTopLevelView(window);
+        gtk_widget_show_all(window);
+        return view;
+    } catch (...) {
         return nullptr;
-    GtkWidget* window = shell->newTopLevel(shell->mainSpec_->settings, std::nullopt);
-    WebKitWebView* view = shell->newWebView(nullptr);
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    gtk_widget_show_all(window);
-    return view;
+    }
 }
 #endif
 
 } // namespace
 } // namespace gtk
 
-app::Result<std::unique_ptr<Shell>> buildShell(ShellOptions options) { return gtk::GtkShell::build(std::move(options)); }
+base::Result<std::unique_ptr<Shell>> buildShell(ShellOptions options)
+{
+    return gtk::GtkShell::build(std::move(options));
+}
 
 } // namespace kistenbote::platform

@@ -33,17 +33,18 @@ void askForMediaDevices(WebKitWebView* view, WebKitUserMediaPermissionRequest* r
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GtkWindow* parent = GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
-    GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Zugriff auf %s erlauben?",
-                                               deviceText(request));
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Kistenbote möchte %s verwenden.", deviceText(request));
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Zugriff auf %s erlauben?", deviceText(request));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Kistenbote möchte %s verwenden.",
+                                             deviceText(request));
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Ablehnen", GTK_RESPONSE_REJECT, "_Erlauben", GTK_RESPONSE_ACCEPT,
                            nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT); // Enter never grants
     gtk_window_set_title(GTK_WINDOW(dialog), "Kistenbote");
-    g_signal_connect_data(dialog, "response", G_CALLBACK(onPromptAnswered), g_object_ref(request),
-                          [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(onPromptAnswered), g_object_ref(request),
+        [](gpointer data, GClosure*) { g_object_unref(data); }, GConnectFlags{});
     gtk_widget_show(dialog);
 }
 

@@ -12,7 +12,7 @@ gint logical(std::uint32_t units) { return units > INT_MAX ? INT_MAX : static_ca
 
 } // namespace
 
-void applyWindowSettings(GtkWindow* window, const app::WindowSettings& s)
+void applyWindowSettings(GtkWindow* window, const base::WindowSettings& s)
 {
     gtk_window_set_title(window, s.title.c_str()); // fixed: the document title is never copied here
     gtk_window_set_default_size(window, logical(s.width), logical(s.height));
@@ -48,18 +48,18 @@ void applyWindowSettings(GtkWindow* window, const app::WindowSettings& s)
         gtk_window_fullscreen(window);
     if (s.theme) {
         g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-                     *s.theme == app::WindowTheme::Dark, nullptr);
+                     *s.theme == base::WindowTheme::Dark, nullptr);
     }
     // No theme: the frame follows the desktop's setting. Minimise/maximise
     // buttons are the window manager's; GTK 3 has no per-window switch for them.
 }
 
-void applyWindowIcon(GtkWindow* window, const app::WindowIcon& icon)
+void applyWindowIcon(GtkWindow* window, const base::WindowIcon& icon)
 {
     GBytesPtr pixels(g_bytes_new_static(icon.rgba.data(), icon.rgba.size()));
-    auto pixbuf = adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                  static_cast<int>(icon.width), static_cast<int>(icon.height),
-                                                  static_cast<int>(icon.width * 4)));
+    auto pixbuf =
+        adopt(gdk_pixbuf_new_from_bytes(pixels.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                        static_cast<int>(icon.height), static_cast<int>(icon.width * 4)));
     gtk_window_set_icon(window, pixbuf.get());
 }
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 namespace kistenbote::app {
 namespace {
 
@@ -18,8 +22,8 @@ TEST(AppContext, CarriesTheConfiguredIdentity)
     EXPECT_EQ(c.identifier, "de.quendelhof.kistenwart");
     EXPECT_EQ(c.devUrl, "http://localhost:3010/");
     EXPECT_EQ(c.frontendDist, "../.next-export");
-    EXPECT_EQ(c.bundleIcons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                        "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+    EXPECT_EQ(c.bundleIcons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                       "icons/icon.icns", "icons/icon.ico"}));
     EXPECT_TRUE(context.value().permissions.empty()) << "the page must be granted no command";
 }
 
@@ -37,8 +41,8 @@ TEST(AppContext, HasExactlyTheMainWindow)
     EXPECT_EQ(std::pair(w.width, w.height), std::pair(1280u, 820u));
     EXPECT_EQ(std::pair(w.minWidth, w.minHeight), std::pair(900u, 600u));
     EXPECT_FALSE(w.maxWidth || w.maxHeight || w.x || w.y || w.theme);
-    EXPECT_TRUE(w.center && w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations &&
-                w.visible && w.focus);
+    EXPECT_TRUE(w.center && w.resizable && w.maximizable && w.minimizable && w.closable && w.decorations && w.visible &&
+                w.focus);
     EXPECT_FALSE(w.fullscreen || w.maximized || w.alwaysOnTop || w.transparent);
 }
 
@@ -49,7 +53,7 @@ TEST(AppContext, PackageMetadataHasTheParsedVersion)
     const auto& m = context.value().packageMetadata;
 
     EXPECT_EQ(m.name, "Kistenbote");
-    EXPECT_EQ(m.version, (SemanticVersion{0, 1, 0, "", ""}));
+    EXPECT_EQ(m.version, (base::SemanticVersion{0, 1, 0, "", ""}));
     EXPECT_EQ(m.authors, "Quendelhof");
     EXPECT_EQ(m.description, "Kistenwart \xE2\x80\x93 Lagerverwaltung & Inventur");
     EXPECT_EQ(m.packageName, "kistenwart");
@@ -62,6 +66,24 @@ TEST(AppContext, KeepsTheAssetDescriptorItWasGiven)
     auto context = buildAppContext(assets);
     ASSERT_TRUE(context);
     EXPECT_EQ(context.value().assets.hashKey, assets.hashKey);
+}
+
+// The web view's colour before the first paint must be the page's own dark
+// background, or every start flashes another colour: the first --color-bg0
+// of the style sheet is the default (dark) theme's.
+TEST(PageBackground, IsTheDefaultThemesBackground)
+{
+    std::ifstream sheet(KISTENBOTE_SOURCE_DIR "/app/globals.css");
+    ASSERT_TRUE(sheet) << "app/globals.css not found";
+    std::stringstream text;
+    text << sheet.rdbuf();
+    const std::string css = text.str();
+    const auto at = css.find("--color-bg0:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned red = 0, green = 0, blue = 0;
+    ASSERT_EQ(std::sscanf(css.c_str() + at, "--color-bg0: #%2x%2x%2x", &red, &green, &blue), 3) << css.substr(at, 40);
+    EXPECT_EQ(PageBackground, (base::RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                                              static_cast<std::uint8_t>(blue)}));
 }
 
 } // namespace

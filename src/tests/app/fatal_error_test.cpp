@@ -11,7 +11,8 @@ namespace {
 
 TEST(FatalError, ReportNamesThreadLocationAndMessage)
 {
-    const Failure failure = fail("unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)");
+    const base::Failure failure =
+        base::fail("unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)");
     const auto report = formatFatalReport(failure, "main");
     const auto location = std::string(failure.where.file_name()) + ':' + std::to_string(failure.where.line()) + ':' +
                           std::to_string(failure.where.column());
@@ -24,7 +25,7 @@ TEST(FatalError, ReportGoesToTheStreamAndGivesExitCode101)
 {
     std::FILE* stream = std::tmpfile();
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(reportFatalError(fail("Failed to setup app: no display"), stream), 101);
+    EXPECT_EQ(reportFatalError(base::fail("Failed to setup app: no display"), stream), 101);
     std::rewind(stream);
     char line[512] = {};
     ASSERT_NE(std::fgets(line, sizeof line, stream), nullptr);

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 
 namespace kistenbote::platform {
@@ -28,18 +32,26 @@ TEST(ProfileFolder, FollowsTheBaseDirectoryRules)
         const char* cache;
     };
     const Case cases[] = {
-        {"home only", {{"HOME", "/home/anna"}}, "/home/anna/.local/share/de.quendelhof.kistenwart",
+        {"home only",
+         {{"HOME", "/home/anna"}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
          "/home/anna/.cache/de.quendelhof.kistenwart"},
         {"explicit XDG folders",
          {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/var/cache/anna"}},
-         "/data/de.quendelhof.kistenwart", "/var/cache/anna/de.quendelhof.kistenwart"},
-        {"empty XDG values are unset", {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
-         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
+         "/data/de.quendelhof.kistenwart",
+         "/var/cache/anna/de.quendelhof.kistenwart"},
+        {"empty XDG values are unset",
+         {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", ""}, {"XDG_CACHE_HOME", ""}},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
+         "/home/anna/.cache/de.quendelhof.kistenwart"},
         {"relative XDG values are ignored",
          {{"HOME", "/home/anna"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", "./cache"}},
-         "/home/anna/.local/share/de.quendelhof.kistenwart", "/home/anna/.cache/de.quendelhof.kistenwart"},
-        {"XDG folders without a home", {{"XDG_DATA_HOME", "/d/"}, {"XDG_CACHE_HOME", "/c//x/"}},
-         "/d/de.quendelhof.kistenwart", "/c/x/de.quendelhof.kistenwart"},
+         "/home/anna/.local/share/de.quendelhof.kistenwart",
+         "/home/anna/.cache/de.quendelhof.kistenwart"},
+        {"XDG folders without a home",
+         {{"XDG_DATA_HOME", "/d/"}, {"XDG_CACHE_HOME", "/c//x/"}},
+         "/d/de.quendelhof.kistenwart",
+         "/c/x/de.quendelhof.kistenwart"},
     };
     for (const auto& c : cases) {
         auto folder = profileFolderFor("de.quendelhof.kistenwart", lookupIn(c.environment));
@@ -52,9 +64,7 @@ TEST(ProfileFolder, FollowsTheBaseDirectoryRules)
 TEST(ProfileFolder, FailsWithoutAUsableBase)
 {
     const Environment cases[] = {
-        {},
-        {{"HOME", "relative/home"}},
-        {{"XDG_DATA_HOME", "/data"}}, // no cache base
+        {}, {{"HOME", "relative/home"}}, {{"XDG_DATA_HOME", "/data"}}, // no cache base
     };
     for (const auto& environment : cases)
         EXPECT_FALSE(profileFolderFor("de.quendelhof.kistenwart", lookupIn(environment)));
@@ -65,6 +75,50 @@ TEST(ProfileFolder, RefusesAnIdentifierThatIsNotOneLabel)
     const Environment home{{"HOME", "/home/anna"}};
     for (const char* identifier : {"", ".", "..", "../x", "a/b"})
         EXPECT_FALSE(profileFolderFor(identifier, lookupIn(home))) << identifier;
+}
+
+// The web view keeps the page's database in these folders: only their user
+// may read them, also when they existed before with a wider mode.
+TEST(ProfileFolder, CreatedAndKeptPrivate)
+{
+    char pattern[] = "/tmp/kistenbote-profile-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root(pattern);
+    const auto mode = [](const std::filesystem::path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    const struct {
+        const char* what;
+        const char* folder;
+        int before; // -1: missing
+    } cases[] = {
+        {"missing, with missing parents", "a/b/de.quendelhof.kistenwart", -1},
+        {"open to everyone", "open", 0777},
+        {"readable by the group", "group", 0750},
+        {"already private", "private", 0700},
+    };
+    for (const auto& c : cases) {
+        const auto folder = root / c.folder;
+        if (c.before >= 0) {
+            std::filesystem::create_directories(folder);
+            ::chmod(folder.c_str(), static_cast<mode_t>(c.before));
+            std::ofstream(folder / "kept") << "data";
+        }
+        auto created = createPrivateFolder(folder);
+        ASSERT_TRUE(created) << c.what << ": " << created.failure().message;
+        EXPECT_EQ(mode(folder), 0700) << c.what;
+        if (c.before >= 0) {
+            EXPECT_TRUE(std::filesystem::exists(folder / "kept")) << c.what;
+        }
+    }
+    EXPECT_EQ(mode(root / "a"), 0700) << "a parent it made";
+    EXPECT_EQ(mode(root / "a/b"), 0700) << "a parent it made";
+
+    std::ofstream(root / "file") << "x";
+    EXPECT_FALSE(createPrivateFolder(root / "file")) << "a file in the way";
+    EXPECT_FALSE(createPrivateFolder(root / "file/below")) << "a file in the way of a parent";
+    std::filesystem::remove_all(root);
 }
 
 } // namespace

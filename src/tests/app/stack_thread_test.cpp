@@ -25,9 +25,9 @@ std::size_t currentStackSize()
 TEST(StackThread, RunsTheBodyOnAnotherThreadWithExactly8MiB)
 {
     const auto caller = pthread_self();
-    auto result = runOnStackThread(StartupStackBytes, [&]() -> Result<std::size_t> {
+    auto result = runOnStackThread(StartupStackBytes, [&]() -> base::Result<std::size_t> {
         if (pthread_equal(pthread_self(), caller))
-            return fail("ran on the calling thread");
+            return base::fail("ran on the calling thread");
         return currentStackSize();
     });
     ASSERT_TRUE(result) << result.failure().message;
@@ -39,7 +39,7 @@ TEST(StackThread, TheWholeStackIsUsable)
 {
     // Touch most of the 8 MiB: a thread with the default size for small
     // stacks would crash here.
-    auto result = runOnStackThread(StartupStackBytes, []() -> Result<int> {
+    auto result = runOnStackThread(StartupStackBytes, []() -> base::Result<int> {
         volatile char block[7 * 1024 * 1024];
         for (std::size_t i = 0; i < sizeof block; i += 4096)
             block[i] = static_cast<char>(i);
@@ -51,7 +51,7 @@ TEST(StackThread, TheWholeStackIsUsable)
 TEST(StackThread, MovesTheResultBackAndMoveOnlyInputsIn)
 {
     auto input = std::make_unique<int>(41);
-    auto result = runOnStackThread(StartupStackBytes, [p = std::move(input)]() -> Result<std::unique_ptr<int>> {
+    auto result = runOnStackThread(StartupStackBytes, [p = std::move(input)]() -> base::Result<std::unique_ptr<int>> {
         return std::make_unique<int>(*p + 1);
     });
     ASSERT_TRUE(result);
@@ -60,11 +60,11 @@ TEST(StackThread, MovesTheResultBackAndMoveOnlyInputsIn)
 
 TEST(StackThread, FailuresComeBackAsValues)
 {
-    auto failed = runOnStackThread(StartupStackBytes, []() -> Result<int> { return fail("no context"); });
+    auto failed = runOnStackThread(StartupStackBytes, []() -> base::Result<int> { return base::fail("no context"); });
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.failure().message, "no context");
 
-    auto threw = runOnStackThread(StartupStackBytes, []() -> Result<int> { throw std::runtime_error("boom"); });
+    auto threw = runOnStackThread(StartupStackBytes, []() -> base::Result<int> { throw std::runtime_error("boom"); });
     ASSERT_FALSE(threw);
     EXPECT_EQ(threw.failure().message, "uncaught exception: boom");
 }
@@ -72,7 +72,7 @@ TEST(StackThread, FailuresComeBackAsValues)
 TEST(StackThread, AStackThatCannotBeHadIsReportedWithTheOsError)
 {
     // Below PTHREAD_STACK_MIN the attributes refuse the size (EINVAL).
-    auto result = runOnStackThread(PTHREAD_STACK_MIN - 1, []() -> Result<int> { return 1; });
+    auto result = runOnStackThread(PTHREAD_STACK_MIN - 1, []() -> base::Result<int> { return 1; });
     ASSERT_FALSE(result);
     EXPECT_NE(result.failure().message.find("unable to create thread with"), std::string::npos);
     EXPECT_NE(result.failure().message.find("(os error 22)"), std::string::npos) << result.failure().message;

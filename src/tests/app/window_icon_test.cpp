@@ -11,7 +11,7 @@
 namespace kistenbote::app {
 namespace {
 
-std::array<std::uint8_t, 4> pixel(const WindowIcon& icon, std::uint32_t x, std::uint32_t y)
+std::array<std::uint8_t, 4> pixel(const base::WindowIcon& icon, std::uint32_t x, std::uint32_t y)
 {
     const auto* p = &icon.rgba[(y * icon.width + x) * 4];
     return {p[0], p[1], p[2], p[3]};

@@ -10,11 +10,13 @@
 namespace kistenbote::core {
 namespace {
 
-std::string_view typeOf(std::string_view content, std::string_view path) {
+std::string_view typeOf(std::string_view content, std::string_view path)
+{
     return contentTypeFor(std::span{reinterpret_cast<const std::uint8_t*>(content.data()), content.size()}, path);
 }
 
-TEST(ContentTypeFor, HtmlSignatureRule) {
+TEST(ContentTypeFor, HtmlSignatureRule)
+{
     const struct {
         std::string_view content;
         bool html;
@@ -22,17 +24,29 @@ TEST(ContentTypeFor, HtmlSignatureRule) {
         {"<!DOCTYPE html>", true},
         {"<!doctype HTML ", true},
         {" \t\n\f\r<html>", true},
-        {"<HEAD>", true},      {"<script>", true}, {"<iframe ", true}, {"<h1>", true},    {"<div>", true},
-        {"<font>", true},      {"<table>", true},  {"<a ", true},      {"<style>", true}, {"<title>", true},
-        {"<b>", true},         {"<body>", true},   {"<br>", true},     {"<p>", true},     {"<!-- x -->", true},
+        {"<HEAD>", true},
+        {"<script>", true},
+        {"<iframe ", true},
+        {"<h1>", true},
+        {"<div>", true},
+        {"<font>", true},
+        {"<table>", true},
+        {"<a ", true},
+        {"<style>", true},
+        {"<title>", true},
+        {"<b>", true},
+        {"<body>", true},
+        {"<br>", true},
+        {"<p>", true},
+        {"<!-- x -->", true},
         {"<!-->", true},
         {"<!DOCTYPE html", false}, // no terminating byte
         {"<html", false},
-        {"<br/>", false},           // only a blank or ">" may follow
+        {"<br/>", false}, // only a blank or ">" may follow
         {"<a\n", false},
-        {"<abbr>", false},          // "<a" followed by a letter
+        {"<abbr>", false}, // "<a" followed by a letter
         {"<h2>", false},
-        {"\v<p>", false},           // vertical tab is not leading space
+        {"\v<p>", false}, // vertical tab is not leading space
         {"x<p>", false},
         {"<svg>", false},
         {"", false},
@@ -43,7 +57,8 @@ TEST(ContentTypeFor, HtmlSignatureRule) {
     }
 }
 
-TEST(ContentTypeFor, SignaturesBeforeEndings) {
+TEST(ContentTypeFor, SignaturesBeforeEndings)
+{
     using namespace std::string_view_literals;
     const struct {
         std::string_view content;
@@ -74,25 +89,38 @@ TEST(ContentTypeFor, SignaturesBeforeEndings) {
     }
 }
 
-TEST(ContentTypeFor, EndingTable) {
+TEST(ContentTypeFor, EndingTable)
+{
     const struct {
         std::string_view path;
         std::string_view type;
     } cases[] = {
-        {"a.css", "text/css"},         {"a.less", "text/css"},
-        {"a.sass", "text/css"},        {"a.styl", "text/css"},
-        {"a.csv", "text/csv"},         {"a.html", "text/html"},
-        {"a.ico", "image/vnd.microsoft.icon"}, {"a.js", "text/javascript"},
-        {"a.mjs", "text/javascript"},  {"a.json", "application/json"},
-        {"a.jsonld", "application/ld+json"}, {"a.mp4", "video/mp4"},
-        {"a.bin", "application/octet-stream"}, {"a.rtf", "application/rtf"},
-        {"a.svg", "image/svg+xml"},    {"a.txt", "text/plain"},
-        {"a.JS", "text/html"},         {"a.webmanifest", "text/html"},
-        {"a.png", "text/html"},        {"dashboard", "text/html"},
-        {"js", "text/javascript"},     // no ".": the whole path is taken as the ending
+        {"a.css", "text/css"},
+        {"a.less", "text/css"},
+        {"a.sass", "text/css"},
+        {"a.styl", "text/css"},
+        {"a.csv", "text/csv"},
+        {"a.html", "text/html"},
+        {"a.ico", "image/vnd.microsoft.icon"},
+        {"a.js", "text/javascript"},
+        {"a.mjs", "text/javascript"},
+        {"a.json", "application/json"},
+        {"a.jsonld", "application/ld+json"},
+        {"a.mp4", "video/mp4"},
+        {"a.bin", "application/octet-stream"},
+        {"a.rtf", "application/rtf"},
+        {"a.svg", "image/svg+xml"},
+        {"a.txt", "text/plain"},
+        {"a.JS", "text/html"},
+        {"a.webmanifest", "text/html"},
+        {"a.png", "text/html"},
+        {"dashboard", "text/html"},
+        {"js", "text/javascript"}, // no ".": the whole path is taken as the ending
         {"readme", "text/html"},
-        {"a.js/readme", "text/html"},  {"a.", "text/html"},
-        {"x/y.tar.gz", "text/html"},   {"_next/static/css/6d43.css", "text/css"},
+        {"a.js/readme", "text/html"},
+        {"a.", "text/html"},
+        {"x/y.tar.gz", "text/html"},
+        {"_next/static/css/6d43.css", "text/css"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(typeOf("plain", c.path), c.type) << c.path;

@@ -18,7 +18,8 @@ namespace {
 
 using testing::text;
 
-TEST(LookupAsset, FindsOnlyTheExactKey) {
+TEST(LookupAsset, FindsOnlyTheExactKey)
+{
     const EmbeddedAssetTable& table = fixtures::siteTable();
     ASSERT_TRUE(loadAsset(table, "/dashboard.html"));
     EXPECT_EQ(text(*loadAsset(table, "/dashboard.html")),
@@ -33,7 +34,8 @@ TEST(LookupAsset, FindsOnlyTheExactKey) {
 
 // Every text lands on some slot; a key of the same length that is not stored
 // must still be told apart from the key stored at its slot.
-TEST(LookupAsset, KeyThatHashesToAnOccupiedSlotIsNotFound) {
+TEST(LookupAsset, KeyThatHashesToAnOccupiedSlotIsNotFound)
+{
     const EmbeddedAssetTable& table = fixtures::siteTable();
     std::size_t sameLengthCollisions = 0;
     for (const AssetEntry& entry : table.entries) {
@@ -52,7 +54,8 @@ TEST(LookupAsset, KeyThatHashesToAnOccupiedSlotIsNotFound) {
     EXPECT_GT(sameLengthCollisions, 0U) << "no probe reached the byte comparison";
 }
 
-TEST(LookupAsset, IdenticalFilesShareOneStoredCopy) {
+TEST(LookupAsset, IdenticalFilesShareOneStoredCopy)
+{
     const EmbeddedAssetTable& table = fixtures::siteTable();
     const std::vector<std::pair<const char*, const char*>> twins{
         {"/downloads/Kistenbote-Setup.exe", "/downloads/Kistenwart-Setup.exe"},
@@ -70,7 +73,8 @@ TEST(LookupAsset, IdenticalFilesShareOneStoredCopy) {
     EXPECT_NE(lookupAsset(table, "/index.html")->data(), lookupAsset(table, "/404.html")->data());
 }
 
-TEST(LookupAsset, EmptyTableFindsNothing) {
+TEST(LookupAsset, EmptyTableFindsNothing)
+{
     const EmbeddedAssetTable empty{};
     EXPECT_FALSE(lookupAsset(empty, "/index.html"));
     EXPECT_FALSE(lookupAsset(empty, ""));
@@ -81,7 +85,8 @@ TEST(LookupAsset, EmptyTableFindsNothing) {
 
 // The builder must give every key a slot of its own that the lookup finds
 // again, for sizes around the bucket boundaries and for larger sets.
-TEST(PerfectHash, EveryKeyGetsItsOwnSlot) {
+TEST(PerfectHash, EveryKeyGetsItsOwnSlot)
+{
     for (const std::size_t count : {1U, 2U, 3U, 4U, 5U, 8U, 9U, 31U, 100U, 1000U}) {
         std::vector<std::string> keys;
         for (std::size_t i = 0; i < count; ++i) {
@@ -105,14 +110,16 @@ TEST(PerfectHash, EveryKeyGetsItsOwnSlot) {
     }
 }
 
-TEST(PerfectHash, DuplicateKeysAreRefused) {
+TEST(PerfectHash, DuplicateKeysAreRefused)
+{
     const std::vector<tools::SourceFile> files{{"/a", {1}}, {"/b", {2}}, {"/a", {3}}};
     const auto image = tools::buildTableImage(files);
     ASSERT_FALSE(image.ok());
     EXPECT_EQ(image.error().message, "duplicate key /a");
 }
 
-TEST(ScriptHashList, OneTextPerScriptInKeyOrder) {
+TEST(ScriptHashList, OneTextPerScriptInKeyOrder)
+{
     const EmbeddedAssetTable& table = fixtures::siteTable();
     const std::string shared = "'sha256-a+IsQezXi86ZzAKHGE/3ChKdBVwUlzI1KKoHQPp3FJk='";
     ASSERT_EQ(table.scriptHashes.size(), 3U); // (app)/dashboard/page-abc123.js, main-copy.js, main-def456.js
@@ -129,7 +136,8 @@ TEST(ScriptHashList, OneTextPerScriptInKeyOrder) {
 }
 
 // A stream that is not one whole valid brotli stream counts as not found.
-TEST(LoadAsset, DamagedStreamsCountAsNotFound) {
+TEST(LoadAsset, DamagedStreamsCountAsNotFound)
+{
     const tools::TableImage original = testing::imageOf(testing::fixtureFolder("site"));
     const std::vector<std::uint8_t> good = testing::storedBytes(original, "/dashboard.html");
     const std::vector<std::uint8_t> document = *loadAsset(fixtures::siteTable(), "/dashboard.html");
@@ -168,7 +176,8 @@ TEST(LoadAsset, DamagedStreamsCountAsNotFound) {
 
 // The table states each file's decoded size; a stream that decodes to any
 // other length is as damaged as a corrupt one.
-TEST(BrotliDecompress, DecodesExactlyTheStatedSize) {
+TEST(BrotliDecompress, DecodesExactlyTheStatedSize)
+{
     const std::vector<std::uint8_t> plain(1U << 20U, 'k');
     const auto compressed = tools::brotliCompress(plain);
     ASSERT_TRUE(compressed.ok());
@@ -184,7 +193,8 @@ TEST(BrotliDecompress, DecodesExactlyTheStatedSize) {
     EXPECT_FALSE(brotliDecompress(empty.value(), 1));
 }
 
-TEST(LoadAsset, StoredDecodedSizeMustMatchTheStream) {
+TEST(LoadAsset, StoredDecodedSizeMustMatchTheStream)
+{
     const tools::TableImage original = testing::imageOf(testing::fixtureFolder("site"));
     const auto entry = std::find_if(original.entries.begin(), original.entries.end(),
                                     [](const tools::TableEntry& e) { return e.key == "/dashboard.html"; });

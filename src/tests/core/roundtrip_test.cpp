@@ -2,19 +2,19 @@
 // with the right script hashes and 22-bit brotli windows.
 #include "core/asset_table.hpp"
 #include "core/embedded_assets.hpp"
-#include "core/serve.hpp"
 #include "core/origin.hpp"
+#include "core/serve.hpp"
 #include "table_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,7 +22,8 @@ namespace kistenbote::core {
 namespace {
 
 // The first bits of a brotli stream give the window: 1, then 5 in three bits, is 22.
-int windowBits(std::span<const std::uint8_t> stream) {
+int windowBits(std::span<const std::uint8_t> stream)
+{
     if (stream.empty()) {
         return -1;
     }
@@ -34,7 +35,8 @@ int windowBits(std::span<const std::uint8_t> stream) {
     return n != 0 ? static_cast<int>(17 + n) : -1; // 8..15 and large windows are not used
 }
 
-TEST(EmbeddedExport, EveryFileComesBackByteIdentical) {
+TEST(EmbeddedExport, EveryFileComesBackByteIdentical)
+{
     const auto files = tools::readFolder(KISTENBOTE_EXPORT_DIR);
     ASSERT_TRUE(files.ok());
     ASSERT_FALSE(files.value().empty());
@@ -53,13 +55,14 @@ TEST(EmbeddedExport, EveryFileComesBackByteIdentical) {
             scriptHashes.push_back(tools::scriptHash(file.bytes));
         }
     }
-    EXPECT_TRUE(std::equal(table.scriptHashes.begin(), table.scriptHashes.end(), scriptHashes.begin(),
-                           scriptHashes.end()));
+    EXPECT_TRUE(
+        std::equal(table.scriptHashes.begin(), table.scriptHashes.end(), scriptHashes.begin(), scriptHashes.end()));
 }
 
 // The public side's files must be in the export at all (the test above only
 // compares what is there) and come back as the files on disk, with their types.
-TEST(EmbeddedExport, PublicFilesAreServedByteForByte) {
+TEST(EmbeddedExport, PublicFilesAreServedByteForByte)
+{
     const EmbeddedAssetTable& table = embeddedAssetTable();
     const std::string origin{AppOrigin};
     const std::vector<std::pair<std::string, std::string>> files{
@@ -87,7 +90,8 @@ TEST(EmbeddedExport, PublicFilesAreServedByteForByte) {
 
 // Each thread keeps its own decoder memory; threads decoding at once must not
 // hand each other's blocks around.
-TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes) {
+TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes)
+{
     const auto files = tools::readFolder(KISTENBOTE_EXPORT_DIR);
     ASSERT_TRUE(files.ok());
     const EmbeddedAssetTable& table = embeddedAssetTable();
@@ -99,7 +103,8 @@ TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes) {
                 for (int round = 0; round < 3; ++round) {
                     // Each thread walks the files from another start, so large and small alternate.
                     for (std::size_t i = 0; i < files.value().size(); ++i) {
-                        const auto& file = files.value()[(i * 7 + static_cast<std::size_t>(t) * 13) % files.value().size()];
+                        const auto& file =
+                            files.value()[(i * 7 + static_cast<std::size_t>(t) * 13) % files.value().size()];
                         if (loadAsset(table, file.key) != file.bytes) {
                             ++mismatches;
                         }
@@ -111,7 +116,8 @@ TEST(EmbeddedExport, ThreadsDecodingAtOnceEachGetTheirOwnBytes) {
     EXPECT_EQ(mismatches.load(), 0);
 }
 
-TEST(EmbeddedExport, ServesTheStartDocumentAndTheNotFoundDocument) {
+TEST(EmbeddedExport, ServesTheStartDocumentAndTheNotFoundDocument)
+{
     const EmbeddedAssetTable& table = embeddedAssetTable();
     const std::string origin{AppOrigin};
     const HttpResponse start = serveAppRequest(table, {"GET", origin + "/dashboard.html"});

@@ -19,11 +19,13 @@ using testing::text;
 
 std::string url(std::string_view path) { return std::string{AppOrigin} + std::string{path}; }
 
-HttpResponse get(const EmbeddedAssetTable& table, std::string_view fullUrl, std::string_view method = "GET") {
+HttpResponse get(const EmbeddedAssetTable& table, std::string_view fullUrl, std::string_view method = "GET")
+{
     return serveAppRequest(table, HttpRequest{method, fullUrl});
 }
 
-void expectExactlyTwoHeaders(const HttpResponse& response, std::string_view contentType, std::string_view context) {
+void expectExactlyTwoHeaders(const HttpResponse& response, std::string_view contentType, std::string_view context)
+{
     ASSERT_EQ(response.headers.size(), 2U) << context;
     EXPECT_EQ(response.headers[0].name, "Access-Control-Allow-Origin") << context;
     EXPECT_EQ(response.headers[0].value, "kistenwart://localhost") << context;
@@ -41,7 +43,8 @@ struct ServeCase {
     std::string body; // "" for the not-found document on 404
 };
 
-TEST(ServeAppRequest, ResolutionAndContentTypeCases) {
+TEST(ServeAppRequest, ResolutionAndContentTypeCases)
+{
     const std::string notFound = text(*loadAsset(fixtures::siteTable(), "/404.html"));
     const std::vector<ServeCase> cases{
         // the origin alone and the root
@@ -86,14 +89,14 @@ TEST(ServeAppRequest, ResolutionAndContentTypeCases) {
         {"/%C3%BCber", 200, "text/html", "<!DOCTYPE html><html><body>umlaut</body></html>"},
         {"/_next\\static/css/abc.css", 200, "text/css", ":root{--bg:#0f141c}body{margin:0}\n"},
         // content types: signatures first, then the ending
-        {"/icon.svg", 200, "image/svg+xml", ""},      // not sniffed, although it starts with "<?xml"
+        {"/icon.svg", 200, "image/svg+xml", ""}, // not sniffed, although it starts with "<?xml"
         {"/icon-192.png", 200, "image/png", ""},
         {"/manifest.webmanifest", 200, "text/html", ""}, // no signature, ending not in the table
         {"/downloads/Kistenbote-Setup.exe", 200, "application/vnd.microsoft.portable-executable", ""},
         {"/downloads/Kistenwart-Setup.exe", 200, "application/vnd.microsoft.portable-executable", ""},
-        {"/seite.txt", 200, "text/html", ""},   // the HTML signature wins over ".txt"
-        {"/feed.txt", 200, "text/xml", ""},     // so does XML
-        {"/v1.2/notes", 200, "text/html", ""},  // ending after the last "." anywhere: "2/notes"
+        {"/seite.txt", 200, "text/html", ""},    // the HTML signature wins over ".txt"
+        {"/feed.txt", 200, "text/xml", ""},      // so does XML
+        {"/v1.2/notes", 200, "text/html", ""},   // ending after the last "." anywhere: "2/notes"
         {"/liesmich.TXT", 200, "text/html", ""}, // endings compare exactly
         {"/daten.json", 200, "application/json", "{\"a\":1}"},
     };
@@ -113,7 +116,8 @@ TEST(ServeAppRequest, ResolutionAndContentTypeCases) {
     }
 }
 
-TEST(ServeAppRequest, EveryMethodIsAnsweredAlike) {
+TEST(ServeAppRequest, EveryMethodIsAnsweredAlike)
+{
     for (const char* path : {"/dashboard", "/api/ai"}) {
         const HttpResponse reference = get(fixtures::siteTable(), url(path));
         for (const char* method : {"POST", "PUT", "DELETE", "OPTIONS", "HEAD", ""}) {
@@ -125,7 +129,8 @@ TEST(ServeAppRequest, EveryMethodIsAnsweredAlike) {
     }
 }
 
-TEST(ServeAppRequest, MissingNotFoundDocumentGives500) {
+TEST(ServeAppRequest, MissingNotFoundDocumentGives500)
+{
     const struct {
         std::string target;
         std::string body;
@@ -144,9 +149,23 @@ TEST(ServeAppRequest, MissingNotFoundDocumentGives500) {
     EXPECT_EQ(get(fixtures::no404Table(), url("/")).status, 200);
 }
 
+// The host's own failures (a worker that threw, a job no worker took) answer
+// like the core's other errors.
+TEST(ServerErrorResponse, Is500WithTheTwoHeadersAndTheText)
+{
+    for (std::string_view message : {"worker failed", ""}) {
+        const HttpResponse response = serverErrorResponse(message);
+        EXPECT_EQ(response.status, 500);
+        EXPECT_EQ(response.reason, "Internal Server Error");
+        expectExactlyTwoHeaders(response, "text/plain", message);
+        EXPECT_EQ(text(response.body), message);
+    }
+}
+
 // Damaged stored bytes count as not found: a damaged document gives the
 // not-found document, a damaged not-found document gives 500.
-TEST(ServeAppRequest, DamagedStreamsCountAsNotFound) {
+TEST(ServeAppRequest, DamagedStreamsCountAsNotFound)
+{
     tools::TableImage image = testing::imageOf(testing::fixtureFolder("site"));
     const std::string notFound = text(*loadAsset(fixtures::siteTable(), "/404.html"));
     testing::replaceStoredBytes(image, "/dashboard.html", {0x1b, 0x03, 0x00});
@@ -165,7 +184,8 @@ TEST(ServeAppRequest, DamagedStreamsCountAsNotFound) {
     EXPECT_EQ(text(response.body), "asset not found: dashboard");
 }
 
-TEST(RequestPath, StepsBeforeTheLookup) {
+TEST(RequestPath, StepsBeforeTheLookup)
+{
     const struct {
         std::string_view url;
         std::string_view path;
@@ -176,8 +196,8 @@ TEST(RequestPath, StepsBeforeTheLookup) {
         {"kistenwart://localhost/a/b/?q#f", "a/b"},
         {"kistenwart://localhost/%41%zz%4", "A%zz%4"},
         {"kistenwart://localhost/%F0%9F%93%A6", "\xF0\x9F\x93\xA6"},
-        {"kistenwart://localhost/%F0%9F%93", "\xEF\xBF\xBD"},     // truncated sequence: one U+FFFD
-        {"kistenwart://localhost/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // overlong: one per byte
+        {"kistenwart://localhost/%F0%9F%93", "\xEF\xBF\xBD"},                         // truncated sequence: one U+FFFD
+        {"kistenwart://localhost/%C0%AF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                // overlong: one per byte
         {"kistenwart://localhost/%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
         {"kistenwart://localhost/%2F", "/"},
     };

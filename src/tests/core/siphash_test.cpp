@@ -18,7 +18,8 @@ namespace {
 constexpr std::uint64_t ReferenceK0 = 0x0706050403020100ULL;
 constexpr std::uint64_t ReferenceK1 = 0x0f0e0d0c0b0a0908ULL;
 
-std::vector<std::byte> counting(std::size_t length) {
+std::vector<std::byte> counting(std::size_t length)
+{
     std::vector<std::byte> message(length);
     for (std::size_t i = 0; i < length; ++i) {
         message[i] = static_cast<std::byte>(i);
@@ -28,7 +29,8 @@ std::vector<std::byte> counting(std::size_t length) {
 
 std::span<const std::byte> bytesOf(std::string_view text) { return std::as_bytes(std::span{text.data(), text.size()}); }
 
-Hash128 fromBytes(const std::array<std::uint8_t, 16>& out) {
+Hash128 fromBytes(const std::array<std::uint8_t, 16>& out)
+{
     Hash128 hash{0, 0};
     for (std::size_t i = 0; i < 8; ++i) {
         hash.h1 |= std::uint64_t{out[i]} << (8U * i);
@@ -37,7 +39,8 @@ Hash128 fromBytes(const std::array<std::uint8_t, 16>& out) {
     return hash;
 }
 
-TEST(SipHash, Reference24x64VectorsCoverEveryTailLength) {
+TEST(SipHash, Reference24x64VectorsCoverEveryTailLength)
+{
     constexpr std::array<std::uint64_t, 17> expected{
         0x726fdb47dd0e0e31ULL, 0x74f839c593dc67fdULL, 0x0d6c8009d9a94f5aULL, 0x85676696d7fb7e2dULL,
         0xcf2794e0277187b7ULL, 0x18765564cd99a68dULL, 0xcbc9466e58fee3ceULL, 0xab0200f58b01d137ULL,
@@ -49,7 +52,8 @@ TEST(SipHash, Reference24x64VectorsCoverEveryTailLength) {
     }
 }
 
-TEST(SipHash, Reference24x128Vectors) {
+TEST(SipHash, Reference24x128Vectors)
+{
     constexpr std::array<std::array<std::uint8_t, 16>, 7> expected{{
         {0xa3, 0x81, 0x7f, 0x04, 0xba, 0x25, 0xa8, 0xe6, 0x6d, 0xf6, 0x72, 0x14, 0xc7, 0x55, 0x02, 0x93},
         {0xda, 0x87, 0xc1, 0xd8, 0x6b, 0x99, 0xaf, 0x44, 0x34, 0x76, 0x59, 0x11, 0x9b, 0x22, 0xfc, 0x45},
@@ -65,7 +69,8 @@ TEST(SipHash, Reference24x128Vectors) {
     }
 }
 
-TEST(SipHash, Published13x64VectorsWithZeroKeys) {
+TEST(SipHash, Published13x64VectorsWithZeroKeys)
+{
     struct Case {
         std::string_view message;
         std::uint64_t expected;
@@ -92,7 +97,8 @@ TEST(SipHash, Published13x64VectorsWithZeroKeys) {
     }
 }
 
-TEST(SipHash, Published13x128Vector) {
+TEST(SipHash, Published13x128Vector)
+{
     constexpr std::array<std::uint8_t, 16> empty{231, 126, 188, 178, 39,  136, 165, 190,
                                                  253, 98,  219, 106, 221, 48,  48,  1};
     EXPECT_EQ(sipHash13x128(counting(0), ReferenceK0, ReferenceK1), fromBytes(empty));

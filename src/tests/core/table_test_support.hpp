@@ -13,11 +13,13 @@
 
 namespace kistenbote::testing {
 
-inline std::filesystem::path fixtureFolder(std::string_view name) {
+inline std::filesystem::path fixtureFolder(std::string_view name)
+{
     return std::filesystem::path{KISTENBOTE_FIXTURE_DIR} / name;
 }
 
-inline tools::TableImage imageOf(const std::filesystem::path& folder) {
+inline tools::TableImage imageOf(const std::filesystem::path& folder)
+{
     auto files = tools::readFolder(folder);
     EXPECT_TRUE(files.ok()) << (files.ok() ? "" : files.error().message);
     auto image = tools::buildTableImage(files.value(), 2);
@@ -26,7 +28,8 @@ inline tools::TableImage imageOf(const std::filesystem::path& folder) {
 }
 
 // Points the entry `key` at `stored`, appended to the blob.
-inline void replaceStoredBytes(tools::TableImage& image, std::string_view key, std::vector<std::uint8_t> stored) {
+inline void replaceStoredBytes(tools::TableImage& image, std::string_view key, std::vector<std::uint8_t> stored)
+{
     const auto entry = std::find_if(image.entries.begin(), image.entries.end(),
                                     [&](const tools::TableEntry& e) { return e.key == key; });
     ASSERT_NE(entry, image.entries.end()) << key;
@@ -35,7 +38,8 @@ inline void replaceStoredBytes(tools::TableImage& image, std::string_view key, s
     image.blob.insert(image.blob.end(), stored.begin(), stored.end());
 }
 
-inline std::vector<std::uint8_t> storedBytes(const tools::TableImage& image, std::string_view key) {
+inline std::vector<std::uint8_t> storedBytes(const tools::TableImage& image, std::string_view key)
+{
     const auto entry = std::find_if(image.entries.begin(), image.entries.end(),
                                     [&](const tools::TableEntry& e) { return e.key == key; });
     if (entry == image.entries.end()) {

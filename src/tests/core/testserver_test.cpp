@@ -22,7 +22,8 @@ namespace {
 
 class TestServer : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         posix_spawn_file_actions_t actions;
@@ -47,7 +48,8 @@ protected:
         port_ = static_cast<std::uint16_t>(std::stoi(line.substr(prefix.size())));
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         if (pid_ > 0) {
             ::kill(pid_, SIGTERM);
             int status = 0;
@@ -55,7 +57,8 @@ protected:
         }
     }
 
-    int connectToServer() const {
+    int connectToServer() const
+    {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -66,7 +69,8 @@ protected:
     }
 
     // Sends `request` and reads until the peer closes.
-    std::string exchange(std::string_view request) const {
+    std::string exchange(std::string_view request) const
+    {
         const int fd = connectToServer();
         EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
         std::string reply;
@@ -82,7 +86,8 @@ protected:
     std::uint16_t port_ = 0;
 };
 
-std::size_t count(std::string_view text, std::string_view needle) {
+std::size_t count(std::string_view text, std::string_view needle)
+{
     std::size_t n = 0;
     for (auto at = text.find(needle); at != std::string_view::npos; at = text.find(needle, at + 1)) {
         ++n;
@@ -90,7 +95,8 @@ std::size_t count(std::string_view text, std::string_view needle) {
     return n;
 }
 
-TEST_F(TestServer, KeepAliveBodiesHeadAndClose) {
+TEST_F(TestServer, KeepAliveBodiesHeadAndClose)
+{
     // Three requests on one connection: a chunked POST, a POST with a length, then
     // a HEAD that asks to close. Each must be framed so the next one is read.
     const std::string reply = exchange(
@@ -111,7 +117,8 @@ TEST_F(TestServer, KeepAliveBodiesHeadAndClose) {
     EXPECT_TRUE(head.ends_with("\r\n\r\n")) << "HEAD got a body";
 }
 
-TEST_F(TestServer, Http10ClosesAndMalformedRequestsGet400) {
+TEST_F(TestServer, Http10ClosesAndMalformedRequestsGet400)
+{
     const std::string old = exchange("GET / HTTP/1.0\r\n\r\n");
     EXPECT_TRUE(old.starts_with("HTTP/1.1 200 OK\r\n"));
     EXPECT_NE(old.find("Connection: close\r\n"), std::string::npos);
@@ -120,7 +127,8 @@ TEST_F(TestServer, Http10ClosesAndMalformedRequestsGet400) {
     EXPECT_TRUE(exchange("GET / HTTP/2.0\r\n\r\n").starts_with("HTTP/1.1 400 Bad Request\r\n"));
 }
 
-TEST_F(TestServer, EndsWithZeroOnSigterm) {
+TEST_F(TestServer, EndsWithZeroOnSigterm)
+{
     const int idle = connectToServer(); // an open keep-alive connection must not hold it up
     ASSERT_EQ(::kill(pid_, SIGTERM), 0);
     int status = 0;

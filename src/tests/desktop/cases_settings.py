@@ -7,23 +7,16 @@ import subprocess
 import threading
 import time
 
-from desktop_e2e import TITLE, Failure, across_restart, check, profile_environment, scratch_folder, wait_for
+from desktop_e2e import TITLE, across_restart, check, profile_environment, scratch_folder, wait_for
 
 FIGURES = "return document.body.innerText"
 BACKUP_NAME = re.compile(r"^kistenwart-sicherung-\d{4}-\d{2}-\d{2}\.json$")
 
 
-def alert_text(session):
-    try:
-        return session.driver.call("GET", f"/session/{session.id}/alert/text")["value"]
-    except Failure:
-        return None
-
-
 def accept_alert(session, expected):
-    text = wait_for(f"the question {expected!r}", lambda: alert_text(session))
+    text = wait_for(f"the question {expected!r}", session.alert_text)
     check(text == expected, f"question {text!r}")
-    session.driver.call("POST", f"/session/{session.id}/alert/accept", {})
+    session.answer_alert(True)
 
 
 def open_settings(session):

@@ -4,7 +4,7 @@ closing and restarting the program; the web view's own confirm dialogs
 finish it when accepted."""
 import json
 
-from desktop_e2e import Failure, across_restart, check, wait_for
+from desktop_e2e import across_restart, check, wait_for
 
 KEY = "kistenwart.inventur"
 FIELD = "input[aria-label='Gezählt: {}']"
@@ -45,17 +45,6 @@ open.onsuccess = () => {
 """
 
 
-def alert_text(session):
-    try:
-        return session.driver.call("GET", f"/session/{session.id}/alert/text")["value"]
-    except Failure:
-        return None
-
-
-def answer(session, accept):
-    session.driver.call("POST", f"/session/{session.id}/alert/{'accept' if accept else 'dismiss'}", {})
-
-
 def state(session):
     return session.script(STATE, KEY, NUMBERS)
 
@@ -85,9 +74,9 @@ def case_stocktake_survives_restart(options):
 
         # Dismissing the abort question keeps the stocktake as it is.
         session.find_xpath("//button[normalize-space()='Abbrechen']", click=True)
-        question = wait_for("the abort question", lambda: alert_text(session))
+        question = wait_for("the abort question", session.alert_text)
         check(question == "Inventur wirklich abbrechen? Alle gezählten Werte gehen verloren.", f"abort question {question!r}")
-        answer(session, accept=False)
+        session.answer_alert(False)
         check(json.loads(state(session)["stored"]) == stored, "the dismissed abort changed the stored stocktake")
 
     def finish(session, root):
@@ -98,11 +87,11 @@ def case_stocktake_survives_restart(options):
         check(now["progress"] == "4 / 14 gezählt (29 %)", f"progress after the restart {now['progress']!r}")
 
         session.find_xpath("//button[normalize-space()='Abschließen']", click=True)
-        question = wait_for("the finish question", lambda: alert_text(session))
+        question = wait_for("the finish question", session.alert_text)
         expected = ("3 Artikel gezählt, 2 Differenz(en), Wertdifferenz 100,65\u00a0€.\n\n"
                     "Inventur abschließen und Bestände korrigieren?")
         check(question == expected, f"finish question {question!r}")
-        answer(session, accept=True)
+        session.answer_alert(True)
         wait_for("the start view", lambda: state(session)["heading"] == "Inventur")
         data = session.async_script(STOCKS)
         check("error" not in data, f"database: {data}")

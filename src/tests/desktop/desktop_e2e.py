@@ -74,6 +74,8 @@ def profile_environment(root):
     env = dict(os.environ)
     env.update(HOME=str(root), XDG_DATA_HOME=str(root / "data"), XDG_CACHE_HOME=str(root / "cache"),
                XDG_CONFIG_HOME=str(root / "config"), NO_AT_BRIDGE="1")
+    # The program is one instance per session bus: a case gets its own bus or none.
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     # The user's download folder, as a desktop session names it.
     (root / "config").mkdir(exist_ok=True)
     (root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Heruntergeladen"\n')
@@ -167,6 +169,16 @@ class Session:
 
     def close_window(self):
         self.driver.call("DELETE", f"/session/{self.id}/window")
+
+    def alert_text(self):
+        """The text of the open alert, confirm or prompt dialog; None when none is open."""
+        try:
+            return self.driver.call("GET", f"/session/{self.id}/alert/text")["value"]
+        except Failure:
+            return None
+
+    def answer_alert(self, accept):
+        self.driver.call("POST", f"/session/{self.id}/alert/{'accept' if accept else 'dismiss'}", {})
 
     def end(self):
         try:

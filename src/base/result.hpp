@@ -1,5 +1,5 @@
-// Errors as values for the host's start-up: a Failure says what went wrong and
-// where it was raised, and Result<T> carries either a value or that Failure.
+// Errors as values for the host: a Failure says what went wrong and where it
+// was raised, and Result<T> carries either a value or that Failure.
 #pragma once
 
 #include <source_location>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 
 struct Failure {
     std::string message;
@@ -57,4 +57,4 @@ private:
     bool failed_ = false;
 };
 
-} // namespace kistenbote::app
+} // namespace kistenbote::base

@@ -2,14 +2,14 @@
 // metadata carries them.
 #pragma once
 
-#include "app/result.hpp"
+#include "base/result.hpp"
 
 #include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 
 struct SemanticVersion {
     std::uint64_t major = 0;
@@ -27,4 +27,4 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text);
 
 std::string toString(const SemanticVersion& version);
 
-} // namespace kistenbote::app
+} // namespace kistenbote::base

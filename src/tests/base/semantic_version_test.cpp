@@ -1,9 +1,9 @@
 // Semantic-version parsing: accepted forms and the malformed ones it refuses.
-#include "app/semantic_version.hpp"
+#include "base/semantic_version.hpp"
 
 #include <gtest/gtest.h>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 namespace {
 
 struct Valid {
@@ -37,9 +37,26 @@ TEST(SemanticVersion, ParsesValidVersions)
 TEST(SemanticVersion, RefusesMalformedVersions)
 {
     const char* cases[] = {
-        "",         "0",          "0.1",     "0.1.0.0",  "01.1.0",   "0.01.0",   "0.1.00",  "v0.1.0",
-        "0.1.0-",   "0.1.0+",     "0.1.0-a..b", "0.1.0-01", "0.1.0-a$", "0.1.0+a+b", " 0.1.0", "0.1.0 ",
-        "-1.0.0",   "1.-0.0",     "18446744073709551616.0.0", "1..0",
+        "",
+        "0",
+        "0.1",
+        "0.1.0.0",
+        "01.1.0",
+        "0.01.0",
+        "0.1.00",
+        "v0.1.0",
+        "0.1.0-",
+        "0.1.0+",
+        "0.1.0-a..b",
+        "0.1.0-01",
+        "0.1.0-a$",
+        "0.1.0+a+b",
+        " 0.1.0",
+        "0.1.0 ",
+        "-1.0.0",
+        "1.-0.0",
+        "18446744073709551616.0.0",
+        "1..0",
     };
     for (const char* text : cases) {
         auto parsed = parseSemanticVersion(text);
@@ -51,4 +68,4 @@ TEST(SemanticVersion, RefusesMalformedVersions)
 }
 
 } // namespace
-} // namespace kistenbote::app
+} // namespace kistenbote::base

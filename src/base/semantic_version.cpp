@@ -1,18 +1,15 @@
 // Strict semantic-version parsing for the package metadata.
-#include "app/semantic_version.hpp"
+#include "base/semantic_version.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-namespace kistenbote::app {
+namespace kistenbote::base {
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool isIdentifierChar(char c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-}
+bool isIdentifierChar(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'; }
 
 bool isNumeric(std::string_view s) { return !s.empty() && std::ranges::all_of(s, isDigit); }
 
@@ -80,8 +77,8 @@ Result<SemanticVersion> parseSemanticVersion(std::string_view text)
 
 std::string toString(const SemanticVersion& version)
 {
-    std::string text = std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' +
-                       std::to_string(version.patch);
+    std::string text =
+        std::to_string(version.major) + '.' + std::to_string(version.minor) + '.' + std::to_string(version.patch);
     if (!version.preRelease.empty())
         text += '-' + version.preRelease;
     if (!version.build.empty())
@@ -89,4 +86,4 @@ std::string toString(const SemanticVersion& version)
     return text;
 }
 
-} // namespace kistenbote::app
+} // namespace kistenbote::base

@@ -39,8 +39,10 @@ async function cancelMovement(m: Movement) {
     }
     if (!window.confirm(cancelQuestion(m))) return;
     await bookCancellation(m);
-  } catch {
-    // A failed counter-booking leaves the journal as it was; nothing to show.
+  } catch (error) {
+    // A failed counter-booking leaves the journal as it was; the page shows nothing,
+    // the console keeps the reason.
+    console.error("Storno fehlgeschlagen:", error);
   }
 }
 

@@ -5,6 +5,16 @@ from datetime import datetime, timedelta, timezone
 from desktop_e2e import Failure, check, wait_for, with_session
 
 ROWS = "return [...document.querySelectorAll('main tbody tr')].map(r => r.innerText.replace(/\\s+/g, ' ').trim())"
+COUNT_MOVEMENTS = """
+const done = arguments[0];
+const open = indexedDB.open('kistenwart');
+open.onerror = () => done('error ' + open.error);
+open.onsuccess = () => {
+  const request = open.result.transaction('movements').objectStore('movements').count();
+  request.onsuccess = () => done(request.result + ' movements');
+  request.onerror = () => done('error ' + request.error);
+};
+"""
 EXPORT_BUTTON = "//button[normalize-space()='CSV exportieren']"
 HEADER = "Datum;Artikel;Typ;Menge;Einheit;Neuer Bestand;Wer;Notiz"
 
@@ -64,7 +74,9 @@ def case_journal_booking_on_top(options):
         try:
             top = wait_for("the counter-booking at the top", lambda: _rows_when(session, 19))
         except Failure as failure:
-            raise Failure(f"{failure}; page shows {getattr(_rows_when, 'last', '?')}")
+            stored = session.async_script(COUNT_MOVEMENTS)
+            raise Failure(f"{failure}; page shows {getattr(_rows_when, 'last', '?')}; database holds {stored}; "
+                          f"open dialog {session.alert_text()!r}")
         check("Korrektur" in top[0] and "Storno der Buchung vom" in top[0] and "+6 m" in top[0] and "42 m" in top[0],
               f"top row is {top[0]!r}")
 

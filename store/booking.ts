@@ -48,8 +48,8 @@ export function reorderQuantity(article: Pick<Article, "menge" | "mindestbestand
 
 const OPTIONAL_NUMBERS = ["mindestbestand", "ekPreis", "vkPreis", "gewicht"] as const;
 
-// Refuses a number field outside the exact range; a typed "-0" is stored as 0.
-function checkedNumbers<T extends Partial<Pick<Article, "menge" | (typeof OPTIONAL_NUMBERS)[number]>>>(fields: T): T {
+/** The record's number fields checked: one outside the exact range is refused, "-0" becomes 0. */
+export function checkedNumbers<T extends Partial<Pick<Article, "menge" | (typeof OPTIONAL_NUMBERS)[number]>>>(fields: T): T {
   const out = { ...fields };
   if ("menge" in out) {
     if (!isStorableQuantity(out.menge)) throw new Error(INVALID_QUANTITY);

@@ -1,7 +1,7 @@
 // Whole-table work for the files: the CSV import's writes, the backup's reads
 // and the restore's replacement of the four data tables.
 
-import { INVALID_QUANTITY, isStorableQuantity } from "./booking";
+import { checkedNumbers } from "./booking";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
@@ -21,24 +21,6 @@ export interface CsvImportResult {
 
 const fold = (s: unknown) => String(s).toLowerCase();
 
-// Refuses a number outside the exact range; a "-0" in the file is stored as 0.
-function checkedRow(row: ImportedArticle): ImportedArticle {
-  const optional = (x: number | null) => {
-    if (x === null) return null;
-    if (!isStorableQuantity(x)) throw new Error(INVALID_QUANTITY);
-    return x + 0;
-  };
-  if (!isStorableQuantity(row.menge)) throw new Error(INVALID_QUANTITY);
-  return {
-    ...row,
-    menge: row.menge + 0,
-    mindestbestand: optional(row.mindestbestand),
-    ekPreis: optional(row.ekPreis),
-    vkPreis: optional(row.vkPreis),
-    gewicht: optional(row.gewicht),
-  };
-}
-
 /**
  * Creates the rows' articles in file order, in one transaction with their
  * sections and "neu" movements, so a failure leaves nothing behind. A row
@@ -47,7 +29,7 @@ function checkedRow(row: ImportedArticle): ImportedArticle {
  * time + "-" + their position among the created ones.
  */
 export async function importArticles(given: readonly ImportedArticle[]): Promise<CsvImportResult> {
-  const rows = given.map(checkedRow);
+  const rows = given.map(checkedNumbers);
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.sections, db.articles, db.movements, async () => {

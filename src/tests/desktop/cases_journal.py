@@ -20,10 +20,7 @@ HEADER = "Datum;Artikel;Typ;Menge;Einheit;Neuer Bestand;Wer;Notiz"
 
 
 def load_demo_and_open_journal(session):
-    welcome = "//button[normalize-space()='Beispieldaten laden']"
-    wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-    session.find_xpath(welcome, click=True)
-    wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+    session.load_demo_data()
     session.script("location.href = '/bewegungen'")
     wait_for("the 18 demo movements in the journal", lambda: len(session.script(ROWS)) == 18)
 

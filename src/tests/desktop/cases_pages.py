@@ -10,10 +10,7 @@ ROWS = "return (document.querySelector('tbody')||{}).innerText || ''"
 
 
 def load_demo_and_open_articles(session):
-    welcome = "//button[normalize-space()='Beispieldaten laden']"
-    wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-    session.find_xpath(welcome, click=True)
-    wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+    session.load_demo_data()
     session.script("location.href = '/artikel'")
     wait_for("the article list", lambda: "R-1001" in session.script(ROWS))
 

@@ -43,10 +43,7 @@ def case_scanner_ends_in_message_or_video(options):
 def case_purchase_orders_open_on_click(options):
     """The print window opens from the click itself; the desktop window refuses one opened later."""
     def body(session):
-        welcome = "//button[normalize-space()='Beispieldaten laden']"
-        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-        session.find_xpath(welcome, click=True)
-        wait_for("the demo data", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        session.load_demo_data()
         session.script("location.href = '/einkauf'")
         button = "//button[starts-with(normalize-space(), 'Bestellungen drucken')]"
         wait_for("four positions", lambda: "(4)" in (session.script(

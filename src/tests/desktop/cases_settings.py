@@ -32,10 +32,7 @@ def case_settings_backup_and_restore(options):
     saved = {}
 
     def backup_delete_restore(session, root):
-        welcome = "//button[normalize-space()='Beispieldaten laden']"
-        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-        session.find_xpath(welcome, click=True)
-        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script(FIGURES))
+        session.load_demo_data()
         open_settings(session)
 
         folder = root / "Heruntergeladen"

@@ -56,10 +56,7 @@ def open_stocktake(session):
 
 def case_stocktake_survives_restart(options):
     def count(session, root):
-        welcome = "//button[normalize-space()='Beispieldaten laden']"
-        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-        session.find_xpath(welcome, click=True)
-        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        session.load_demo_data()
         open_stocktake(session)
         session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
         wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))

@@ -21,10 +21,7 @@ open.onsuccess = () => {
 
 def case_article_edit_and_delete(options):
     def body(session):
-        welcome = "//button[normalize-space()='Beispieldaten laden']"
-        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-        session.find_xpath(welcome, click=True)
-        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        session.load_demo_data()
         session.script("location.href = '/artikel'")
         row = "//tr[td[normalize-space()='{}']]"
         wait_for("the article list", lambda: session.find_xpath(row.format("R-1001"), required=False))

@@ -170,6 +170,13 @@ class Session:
     def close_window(self):
         self.driver.call("DELETE", f"/session/{self.id}/window")
 
+    def load_demo_data(self):
+        """Demo data from the dashboard's welcome card, as a new user loads it."""
+        welcome = "//button[normalize-space()='Beispieldaten laden']"
+        wait_for("the welcome card", lambda: self.find_xpath(welcome, required=False))
+        self.find_xpath(welcome, click=True)
+        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in self.script("return document.body.innerText"))
+
     def alert_text(self):
         """The text of the open alert, confirm or prompt dialog; None when none is open."""
         try:
@@ -326,10 +333,7 @@ def case_demo_booking_persists(options):
         wait_for("the article list", lambda: "R-1001" in session.script(rows))
 
     def book(session, root):
-        welcome = "//button[normalize-space()='Beispieldaten laden']"
-        wait_for("the welcome card", lambda: session.find_xpath(welcome, required=False))
-        session.find_xpath(welcome, click=True)
-        wait_for("the demo figures", lambda: "4.111,00\u00a0€" in session.script("return document.body.innerText"))
+        session.load_demo_data()
         open_articles(session)
         session.send_keys(session.find_css("input[placeholder^='Suchen oder Barcode']"), "r-1001\ue007")
         quantity = wait_for("the withdrawal dialog", lambda: session.find_css("#buchung-menge", required=False))

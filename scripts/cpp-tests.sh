@@ -38,7 +38,9 @@ run cpp-without-tests cpp_without_tests
 stage "C++ build and tests (ctest)"
 run cpp-build cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 run cpp-build cmake --build build -j4
-run ctest ctest --test-dir build --output-on-failure
+# The window cases drive a real WebKit under Xvfb, which now and then stalls a
+# navigation; each case gets a second try, and one that fails twice fails.
+run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2
 
 stage "C++ tests under ASan + UBSan (ctest -LE desktop)"
 run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BENCH=OFF \

@@ -1,15 +1,18 @@
 // Whole-table work for the files: the CSV import's writes, the backup's reads
 // and the restore's replacement of the four data tables.
 
-import { checkedNumbers } from "./booking";
+import { addArticle, findOrAddSection, INVALID_QUANTITY, invalidNumberField, type ArticleNumberField } from "./booking";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
-import { ArticleDisplayName, SECTION_COLOURS } from "./vocabulary";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
 export interface ImportedArticle extends Omit<ArticleInput, "sectionId" | "bild"> {
   sektion: string;
+  /** Where the row stands in its file, for a refusal that names it. */
+  zeile?: number;
+  /** Header of the column each number came from. */
+  spalten?: Partial<Record<ArticleNumberField, string>>;
 }
 
 export interface CsvImportResult {
@@ -21,70 +24,52 @@ export interface CsvImportResult {
 
 const fold = (s: unknown) => String(s).toLowerCase();
 
+// "Zeile 7, Spalte „Menge“: Ungültige Menge"; a row without place gives the bare message.
+function refusedNumber(row: ImportedArticle, field: ArticleNumberField): Error {
+  if (row.zeile === undefined) return new Error(INVALID_QUANTITY);
+  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_QUANTITY}`);
+}
+
 /**
  * Creates the rows' articles in file order, in one transaction with their
- * sections and "neu" movements, so a failure leaves nothing behind. A row
- * whose number (ignoring case) exists already, or came earlier in the rows,
- * is skipped. Rows without number get "ART-" + the last six digits of the
- * time + "-" + their position among the created ones.
+ * sections and "neu" movements, so a failure leaves nothing behind; sections
+ * and articles are made by the store's own creation rules. A row whose number
+ * (ignoring case) exists already, or came earlier in the rows, is skipped
+ * without its numbers being looked at; a number out of range in any other row
+ * refuses the whole import, naming its place. Rows without number get "ART-" +
+ * the last six digits of the time + "-" + their position among the created ones.
  */
-export async function importArticles(given: readonly ImportedArticle[]): Promise<CsvImportResult> {
-  const rows = given.map(checkedNumbers);
+export async function importArticles(rows: readonly ImportedArticle[]): Promise<CsvImportResult> {
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.sections, db.articles, db.movements, async () => {
-    // One read of the number index and of the (small) section table serves
-    // every row; nothing else can write these tables while this runs.
+    // One read of the number index serves every row's duplicate check;
+    // nothing else can write these tables while this runs.
     const numbers = new Set((await db.articles.orderBy("artikelnummer").uniqueKeys()).map(fold));
-    const sections = await db.sections.toArray();
+    // Each section name is looked up (and made) once per import.
     const sectionIds = new Map<string, number>();
-    for (const s of sections) if (!sectionIds.has(fold(s.name))) sectionIds.set(fold(s.name), s.id);
-    let sectionCount = sections.length;
 
-    const created: Omit<Article, "id">[] = [];
+    let angelegt = 0;
     let uebersprungen = 0;
     for (const row of rows) {
-      const { sektion, ...fields } = row;
+      const { sektion, zeile: _z, spalten: _s, ...fields } = row;
       if (fields.artikelnummer !== "" && numbers.has(fold(fields.artikelnummer))) {
         uebersprungen++;
         continue;
       }
+      const bad = invalidNumberField(fields);
+      if (bad !== null) throw refusedNumber(row, bad);
       let sectionId = sectionIds.get(fold(sektion));
       if (sectionId === undefined) {
-        sectionId = await db.sections.add({
-          name: sektion,
-          farbe: SECTION_COLOURS[sectionCount % SECTION_COLOURS.length],
-          createdAt: new Date(),
-        });
+        sectionId = await findOrAddSection(db, sektion);
         sectionIds.set(fold(sektion), sectionId);
-        sectionCount++;
       }
-      const artikelnummer =
-        fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${created.length + 1}`;
+      const artikelnummer = fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${angelegt + 1}`;
       numbers.add(fold(artikelnummer));
-      const createdAt = new Date();
-      created.push({ ...fields, artikelnummer, sectionId, bild: null, createdAt, updatedAt: new Date() });
+      await addArticle(db, { ...fields, artikelnummer, sectionId, bild: null }, von);
+      angelegt++;
     }
-
-    const ids = await db.articles.bulkAdd(created as Article[], { allKeys: true });
-    const movements: Omit<Movement, "id">[] = [];
-    created.forEach((a, i) => {
-      if (a.menge > 0) {
-        movements.push({
-          articleId: ids[i],
-          label: ArticleDisplayName(a),
-          einheit: a.einheit,
-          delta: a.menge,
-          neuerBestand: a.menge,
-          typ: "neu",
-          notiz: "Artikel angelegt",
-          von,
-          createdAt: new Date(),
-        });
-      }
-    });
-    await db.movements.bulkAdd(movements as Movement[]);
-    return { angelegt: created.length, uebersprungen };
+    return { angelegt, uebersprungen };
   });
 }
 

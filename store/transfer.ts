@@ -2,6 +2,7 @@
 // and the restore's replacement of the four data tables.
 
 import { addArticle, findOrAddSection, INVALID_QUANTITY, invalidNumberField, type ArticleNumberField } from "./booking";
+import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
@@ -107,19 +108,46 @@ function withOwnId<T extends { id?: unknown }>(records: readonly T[]): T[] {
   });
 }
 
+/** A restore's list the database refused: which list, the record's position (from 0), the engine's error name. */
+export class RestoreWriteError extends Error {
+  constructor(
+    readonly list: keyof RestoredTables,
+    readonly position: number,
+    readonly reason: string,
+    readonly cause: unknown,
+  ) {
+    super(`${list}[${position}]: ${reason}`);
+    this.name = "RestoreWriteError";
+  }
+}
+
+type BulkFailure = { failuresByPos?: Record<string, unknown> };
+
 /**
  * Replaces sections, articles, movements and stocktakes by the given records
  * in one transaction: afterwards all four hold them, or on any error all four
  * keep what they held. Records keep their ids; the database numbers new
- * records above them. `meta` is not touched.
+ * records above them. `meta` is not touched. A record the database refuses
+ * (not a full disk) is named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {
   const db = getDb();
+  const addList = async (table: Table, list: keyof RestoredTables) => {
+    try {
+      await table.bulkAdd(withOwnId(tables[list]));
+    } catch (error) {
+      const failures = (error as BulkFailure).failuresByPos ?? {};
+      const [pos, first] = Object.entries(failures)[0] ?? [];
+      const reason = (first as { name?: unknown } | undefined)?.name;
+      if (pos === undefined || reason === "QuotaExceededError" || reason === "AbortError") throw error;
+      throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
+    }
+  };
   await db.transaction("rw", [db.sections, db.articles, db.movements, db.inventuren], async () => {
     await Promise.all([db.sections.clear(), db.articles.clear(), db.movements.clear(), db.inventuren.clear()]);
-    await db.sections.bulkAdd(withOwnId(tables.sections) as Section[]);
-    await db.articles.bulkAdd(withOwnId(tables.articles) as Article[]);
-    await db.movements.bulkAdd(withOwnId(tables.movements) as Movement[]);
-    await db.inventuren.bulkAdd(withOwnId(tables.inventuren) as StocktakeRecord[]);
+    await addList(db.sections, "sections");
+    await addList(db.articles, "articles");
+    await addList(db.movements, "movements");
+    await addList(db.inventuren, "inventuren");
   });
 }

@@ -47,10 +47,9 @@ export async function importArticles(rows: readonly ImportedArticle[]): Promise<
     // One read of the number index serves every row's duplicate check;
     // nothing else can write these tables while this runs.
     const numbers = new Set((await db.articles.orderBy("artikelnummer").uniqueKeys()).map(fold));
-    // Each section name is looked up (and made) once per import.
-    const sectionIds = new Map<string, number>();
 
-    let angelegt = 0;
+    // First every row is decided (skipped, refused or created) before anything is written.
+    const planned: { sektion: string; fields: Omit<ImportedArticle, "sektion" | "zeile" | "spalten"> }[] = [];
     let uebersprungen = 0;
     for (const row of rows) {
       const { sektion, zeile: _z, spalten: _s, ...fields } = row;
@@ -60,17 +59,25 @@ export async function importArticles(rows: readonly ImportedArticle[]): Promise<
       }
       const bad = invalidNumberField(fields);
       if (bad !== null) throw refusedNumber(row, bad);
-      let sectionId = sectionIds.get(fold(sektion));
-      if (sectionId === undefined) {
-        sectionId = await findOrAddSection(db, sektion);
-        sectionIds.set(fold(sektion), sectionId);
-      }
-      const artikelnummer = fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${angelegt + 1}`;
+      const artikelnummer = fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${planned.length + 1}`;
       numbers.add(fold(artikelnummer));
-      await addArticle(db, { ...fields, artikelnummer, sectionId, bild: null }, von);
-      angelegt++;
+      planned.push({ sektion, fields: { ...fields, artikelnummer } });
     }
-    return { angelegt, uebersprungen };
+
+    // Each section name is looked up (and made) once, in the order the rows first name it.
+    const sectionIds = new Map<string, number>();
+    for (const { sektion } of planned) {
+      if (!sectionIds.has(fold(sektion))) sectionIds.set(fold(sektion), await findOrAddSection(db, sektion));
+    }
+
+    // The adds are queued without waiting for each: the transaction runs them
+    // in file order, and one failure still aborts it as a whole.
+    await Promise.all(
+      planned.map(({ sektion, fields }) =>
+        addArticle(db, { ...fields, sectionId: sectionIds.get(fold(sektion))!, bild: null }, von),
+      ),
+    );
+    return { angelegt: planned.length, uebersprungen };
   });
 }
 

@@ -44,9 +44,14 @@ export function readRunningStocktake(storage: KeyValueStorage = windowStorage())
   return { startedAt: parsed.startedAt, counts };
 }
 
-/** Writes the whole running stocktake; throws when the storage refuses it (quota). */
+export const STOCKTAKE_NOT_STORED = "Die laufende Inventur wurde nicht gespeichert.";
+
+/** Writes the whole running stocktake; throws when the storage refuses it (quota) or drops it. */
 export function writeRunningStocktake(running: RunningStocktake, storage: KeyValueStorage = windowStorage()): void {
-  storage.setItem(STOCKTAKE_STORAGE_KEY, JSON.stringify({ startedAt: running.startedAt, counts: running.counts }));
+  const text = JSON.stringify({ startedAt: running.startedAt, counts: running.counts });
+  storage.setItem(STOCKTAKE_STORAGE_KEY, text);
+  // On a full disk the desktop web view drops the write without an error; only reading it back tells.
+  if (storage.getItem(STOCKTAKE_STORAGE_KEY) !== text) throw new Error(STOCKTAKE_NOT_STORED);
 }
 
 export function clearRunningStocktake(storage: KeyValueStorage = windowStorage()): void {

@@ -8,6 +8,7 @@ import {
   readRunningStocktake,
   stocktakePositionsNow,
   writeRunningStocktake,
+  isRunningStocktakeStored,
   type KeyValueStorage,
   type RunningStocktake,
 } from "./stocktake";
@@ -77,12 +78,15 @@ describe("running stocktake in window storage", () => {
     expect(readRunningStocktake(storage)?.counts).toEqual({ "1": "1" });
   });
 
-  test("a write the storage drops without an error is reported all the same", () => {
+  test("a write the storage drops without an error shows as not stored", () => {
     const storage = new MemoryStorage();
+    const first = { startedAt: STARTED, counts: { "1": "1" } };
+    writeRunningStocktake(first, storage);
+    expect(isRunningStocktakeStored(first, storage)).toBe(true);
     storage.drop = true;
-    expect(() => writeRunningStocktake(newRunningStocktake(new Date(STARTED)), storage)).toThrow(
-      "Die laufende Inventur wurde nicht gespeichert.",
-    );
+    const second = { startedAt: STARTED, counts: { "1": "2" } };
+    writeRunningStocktake(second, storage);
+    expect(isRunningStocktakeStored(second, storage)).toBe(false);
   });
 });
 

@@ -134,7 +134,9 @@ describe("count view", () => {
     await screen.findByRole("heading", { name: "Inventur läuft" });
     const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {});
     type("R-1", "11");
-    expect(screen.getByRole("alert").textContent).toMatch(/^Die letzte Eingabe konnte nicht gespeichert werden/);
+    expect(screen.queryByRole("alert")).toBeNull();
+    const alert = await screen.findByRole("alert", {}, { timeout: 3000 });
+    expect(alert.textContent).toMatch(/^Die letzte Eingabe konnte nicht gespeichert werden/);
     expect(field("R-1").value).toBe("11");
     setItem.mockRestore();
   });

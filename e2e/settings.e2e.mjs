@@ -122,3 +122,33 @@ test("a CSV saved as Windows-1252 imports through the file input with its umlaut
   const { articles } = await readTables(page, ["articles"]);
   assert.deepEqual(articles.map((a) => [a.artikelnummer, a.name, a.menge]), [["M-1", "Müller-Rohr", 2]]);
 });
+
+test("a backup whose movements lack their texts restores, and searching the journal still works", async ({ page, url }) => {
+  const errors = [];
+  page.on("pageerror", (err) => errors.push(err.message));
+  const t = "2026-12-14T09:30:00.000Z";
+  const backup = {
+    app: "kistenwart",
+    version: 2,
+    sections: [{ id: 1, name: "Rohre", farbe: "#fbbf24", createdAt: t }],
+    articles: [{ id: 1, artikelnummer: "R-1", name: "Rohr", sectionId: 1, menge: 5, einheit: "m", createdAt: t, updatedAt: t, bildDataUrl: null }],
+    movements: [
+      { id: 1, articleId: 1, label: "R-1 · Rohr", einheit: "m", delta: 5, neuerBestand: 5, typ: "neu", createdAt: t },
+      { id: 2, articleId: 1, label: null, einheit: "m", delta: 1, neuerBestand: 6, typ: "zugang", notiz: "Lieferung Nord", von: null, createdAt: t },
+    ],
+  };
+  await openSettings(page, url);
+  answer(page, [true]);
+  await pick(page, "restore-file", "sicherung.json", Buffer.from(JSON.stringify(backup)));
+  await page.getByText("Sicherung erfolgreich wiederhergestellt. ✓").waitFor();
+  const { movements } = await readTables(page, ["movements"]);
+  assert.deepEqual(movements.map((m) => [m.label, m.notiz, m.von]), [["R-1 · Rohr", "", ""], ["", "Lieferung Nord", ""]]);
+
+  await page.getByRole("link", { name: "Bewegungen" }).click();
+  const search = page.getByPlaceholder("Artikel oder Notiz suchen …");
+  for (const [typed, shown] of [["rohr", "R-1 · Rohr"], ["nord", "Lieferung Nord"]]) {
+    await search.fill(typed);
+    await page.getByText(shown).first().waitFor();
+  }
+  assert.deepEqual(errors, []);
+});

@@ -16,7 +16,7 @@ import { getDb, InventoryDatabase, resetDbForTests } from "./db";
 import { setMeta } from "./meta";
 import { movementsOfArticle } from "./queries";
 import type { ArticleInput } from "./records";
-import { articleInput } from "./testing";
+import { articleInput, failWritesWithQuota } from "./testing";
 import { SECTION_COLOURS } from "./vocabulary";
 
 beforeEach(resetDbForTests);
@@ -421,5 +421,25 @@ describe("ensureSection", () => {
     vi.spyOn(getDb().sections, "add").mockRejectedValueOnce(new Error("Speicher voll"));
     await expect(ensureSection("A")).rejects.toThrow("Speicher voll");
     expect(await ensureSection("A")).toBeGreaterThan(0);
+  });
+});
+
+describe("a full disk", () => {
+  test("every write is refused with the engine's quota error and earlier data stays as it was", async () => {
+    const s = await ensureSection("Rohre");
+    const id = await createArticle(articleInput({ sectionId: s, menge: 3 }));
+    const db = getDb();
+    const before = { a: await db.articles.toArray(), m: await db.movements.toArray(), s: await db.sections.toArray() };
+    await failWritesWithQuota(db);
+    for (const write of [
+      () => createArticle(articleInput({ artikelnummer: "N", menge: 1 })),
+      () => bookMovement(id, 2, "zugang"),
+      () => updateArticle(id, articleInput({ name: "neu" })),
+      () => deleteArticle(id),
+      () => ensureSection("Neu"),
+    ]) {
+      await expect(write()).rejects.toMatchObject({ name: "QuotaExceededError" });
+    }
+    expect({ a: await db.articles.toArray(), m: await db.movements.toArray(), s: await db.sections.toArray() }).toEqual(before);
   });
 });

@@ -3,9 +3,8 @@
 // every page shares (rounding, the range a quantity may take, the stock a
 // booking leaves, the low-stock rule, stock value and refill quantity).
 
-import { getDb } from "./db";
+import { getDb, type InventoryDatabase } from "./db";
 import { currentUserName } from "./meta";
-import { findSectionByNameIgnoringCase } from "./queries";
 import type { Article, ArticleInput, ArticleMasterData } from "./records";
 import { ArticleDisplayName, SECTION_COLOURS, type MovementType } from "./vocabulary";
 
@@ -48,18 +47,27 @@ export function reorderQuantity(article: Pick<Article, "menge" | "mindestbestand
 
 const OPTIONAL_NUMBERS = ["mindestbestand", "ekPreis", "vkPreis", "gewicht"] as const;
 
-/** The record's number fields checked: one outside the exact range is refused, "-0" becomes 0. */
-export function checkedNumbers<T extends Partial<Pick<Article, "menge" | (typeof OPTIONAL_NUMBERS)[number]>>>(fields: T): T {
-  const out = { ...fields };
-  if ("menge" in out) {
-    if (!isStorableQuantity(out.menge)) throw new Error(INVALID_QUANTITY);
-    out.menge = out.menge + 0;
+/** The number fields of an article record. */
+export type ArticleNumberField = "menge" | (typeof OPTIONAL_NUMBERS)[number];
+
+/** The first number field outside the exact range (a missing optional one is fine), or null. */
+export function invalidNumberField(fields: Partial<Pick<Article, ArticleNumberField>>): ArticleNumberField | null {
+  if ("menge" in fields && !isStorableQuantity(fields.menge)) return "menge";
+  for (const k of OPTIONAL_NUMBERS) {
+    const v = fields[k];
+    if (v != null && !isStorableQuantity(v)) return k;
   }
+  return null;
+}
+
+/** The record's number fields checked: one outside the exact range is refused, "-0" becomes 0. */
+export function checkedNumbers<T extends Partial<Pick<Article, ArticleNumberField>>>(fields: T): T {
+  if (invalidNumberField(fields) !== null) throw new Error(INVALID_QUANTITY);
+  const out = { ...fields };
+  if ("menge" in out) out.menge = (out.menge as number) + 0;
   for (const k of OPTIONAL_NUMBERS) {
     const v = out[k];
-    if (v == null) continue;
-    if (!isStorableQuantity(v)) throw new Error(INVALID_QUANTITY);
-    out[k] = (v + 0) as T[typeof k];
+    if (v != null) out[k] = (v + 0) as T[typeof k];
   }
   return out;
 }
@@ -102,36 +110,47 @@ export async function bookMovement(
   });
 }
 
+/** The tables the creation rules write; a caller's transaction must hold them. */
+export type CreationTables = Pick<InventoryDatabase, "articles" | "movements">;
+export type SectionTables = Pick<InventoryDatabase, "sections">;
+
 /**
  * Stores a new article with its start stock as given and returns its id; a
  * start stock above 0 gets a "neu" movement of its own, in the same
  * transaction, so the journal explains every stock.
  */
 export async function createArticle(data: ArticleInput): Promise<number> {
+  const von = await currentUserName();
+  const db = getDb();
+  return db.transaction("rw", db.articles, db.movements, () => addArticle(db, data, von));
+}
+
+/**
+ * The body of `createArticle`, for a caller that already holds a read-write
+ * transaction over `articles` and `movements` (the CSV import): checks the
+ * numbers, stamps the times, adds the article and its "neu" movement.
+ */
+export async function addArticle(tables: CreationTables, data: ArticleInput, von: string): Promise<number> {
   // The database hands out id and the time stamps are ours, whatever the caller's object holds.
   const { id: _id, createdAt: _c, updatedAt: _u, ...given } = data as ArticleInput & Partial<Article>;
   const fields = checkedNumbers(given);
-  const von = await currentUserName();
-  const db = getDb();
-  return db.transaction("rw", db.articles, db.movements, async () => {
-    const createdAt = new Date();
-    const updatedAt = new Date();
-    const id = await db.articles.add({ ...fields, createdAt, updatedAt });
-    if (fields.menge > 0) {
-      await db.movements.add({
-        articleId: id,
-        label: ArticleDisplayName(fields),
-        einheit: fields.einheit,
-        delta: fields.menge,
-        neuerBestand: fields.menge,
-        typ: "neu",
-        notiz: "Artikel angelegt",
-        von,
-        createdAt: new Date(),
-      });
-    }
-    return id;
-  });
+  const createdAt = new Date();
+  const updatedAt = new Date();
+  const id = await tables.articles.add({ ...fields, createdAt, updatedAt });
+  if (fields.menge > 0) {
+    await tables.movements.add({
+      articleId: id,
+      label: ArticleDisplayName(fields),
+      einheit: fields.einheit,
+      delta: fields.menge,
+      neuerBestand: fields.menge,
+      typ: "neu",
+      notiz: "Artikel angelegt",
+      von,
+      createdAt: new Date(),
+    });
+  }
+  return id;
 }
 
 /**
@@ -159,10 +178,14 @@ export async function deleteArticle(articleId: number): Promise<void> {
  */
 export function ensureSection(name: string): Promise<number> {
   const db = getDb();
-  return db.transaction("rw", db.sections, async () => {
-    const existing = await findSectionByNameIgnoringCase(name);
-    if (existing) return existing.id;
-    const n = await db.sections.count();
-    return db.sections.add({ name, farbe: SECTION_COLOURS[n % SECTION_COLOURS.length], createdAt: new Date() });
-  });
+  return db.transaction("rw", db.sections, () => findOrAddSection(db, name));
+}
+
+/** The body of `ensureSection`, inside a caller's read-write transaction over `sections`. */
+export async function findOrAddSection(tables: SectionTables, name: string): Promise<number> {
+  const wanted = name.toLowerCase();
+  const existing = await tables.sections.filter((s) => s.name.toLowerCase() === wanted).first();
+  if (existing) return existing.id;
+  const n = await tables.sections.count();
+  return tables.sections.add({ name, farbe: SECTION_COLOURS[n % SECTION_COLOURS.length], createdAt: new Date() });
 }

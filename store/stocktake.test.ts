@@ -8,6 +8,7 @@ import {
   readRunningStocktake,
   stocktakePositionsNow,
   writeRunningStocktake,
+  isRunningStocktakeStored,
   type KeyValueStorage,
   type RunningStocktake,
 } from "./stocktake";
@@ -18,12 +19,14 @@ beforeEach(resetDbForTests);
 class MemoryStorage implements KeyValueStorage {
   items = new Map<string, string>();
   refuse = false;
+  /** Drops writes without an error, as the desktop web view does on a full disk. */
+  drop = false;
   getItem(key: string) {
     return this.items.get(key) ?? null;
   }
   setItem(key: string, value: string) {
     if (this.refuse) throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
-    this.items.set(key, value);
+    if (!this.drop) this.items.set(key, value);
   }
   removeItem(key: string) {
     this.items.delete(key);
@@ -73,6 +76,17 @@ describe("running stocktake in window storage", () => {
     storage.refuse = true;
     expect(() => writeRunningStocktake({ startedAt: STARTED, counts: { "1": "2" } }, storage)).toThrow(/quota/);
     expect(readRunningStocktake(storage)?.counts).toEqual({ "1": "1" });
+  });
+
+  test("a write the storage drops without an error shows as not stored", () => {
+    const storage = new MemoryStorage();
+    const first = { startedAt: STARTED, counts: { "1": "1" } };
+    writeRunningStocktake(first, storage);
+    expect(isRunningStocktakeStored(first, storage)).toBe(true);
+    storage.drop = true;
+    const second = { startedAt: STARTED, counts: { "1": "2" } };
+    writeRunningStocktake(second, storage);
+    expect(isRunningStocktakeStored(second, storage)).toBe(false);
   });
 });
 

@@ -44,9 +44,20 @@ export function readRunningStocktake(storage: KeyValueStorage = windowStorage())
   return { startedAt: parsed.startedAt, counts };
 }
 
+const stocktakeText = (running: RunningStocktake) => JSON.stringify({ startedAt: running.startedAt, counts: running.counts });
+
 /** Writes the whole running stocktake; throws when the storage refuses it (quota). */
 export function writeRunningStocktake(running: RunningStocktake, storage: KeyValueStorage = windowStorage()): void {
-  storage.setItem(STOCKTAKE_STORAGE_KEY, JSON.stringify({ startedAt: running.startedAt, counts: running.counts }));
+  storage.setItem(STOCKTAKE_STORAGE_KEY, stocktakeText(running));
+}
+
+/**
+ * Whether window storage still holds exactly this running stocktake. On a full
+ * disk the desktop web view takes a write without an error, reads it back for
+ * a moment and then drops it; only a later look tells.
+ */
+export function isRunningStocktakeStored(running: RunningStocktake, storage: KeyValueStorage = windowStorage()): boolean {
+  return storage.getItem(STOCKTAKE_STORAGE_KEY) === stocktakeText(running);
 }
 
 export function clearRunningStocktake(storage: KeyValueStorage = windowStorage()): void {

@@ -1,5 +1,6 @@
 // Small fixtures for tests of code that reads, writes or prints store records.
 
+import type Dexie from "dexie";
 import type { Article, ArticleInput } from "./records";
 
 /** A complete article input with harmless defaults; override what a test is about. */
@@ -27,4 +28,24 @@ export function articleInput(overrides: Partial<ArticleInput> = {}): ArticleInpu
 export function articleRecord(overrides: Partial<Article> = {}): Article {
   const { id = 1, createdAt = new Date(2026, 0, 1), updatedAt = createdAt, ...rest } = overrides;
   return { ...articleInput(rest), id, createdAt, updatedAt };
+}
+
+/**
+ * Makes every later write of `db` fail as on a full disk (QuotaExceededError),
+ * while reads go on. Reopens the database, since Dexie builds its middleware on open.
+ */
+export async function failWritesWithQuota(db: Dexie): Promise<void> {
+  db.close();
+  db.use({
+    stack: "dbcore",
+    name: "full-disk",
+    create: (down) => ({
+      ...down,
+      table: (name) => ({
+        ...down.table(name),
+        mutate: () => Promise.reject(new DOMException("The quota has been exceeded.", "QuotaExceededError")),
+      }),
+    }),
+  });
+  await db.open();
 }

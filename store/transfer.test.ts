@@ -81,7 +81,9 @@ describe("importArticles", () => {
   test("a database error on the way leaves no article, section or movement behind", async () => {
     await ensureSection("Alt");
     const before = await tables();
-    vi.spyOn(getDb().movements, "bulkAdd").mockRejectedValueOnce(new Error("Speicher voll"));
+    // The second row's movement fails, after a new section and the first article were added.
+    const add = getDb().movements.add.bind(getDb().movements);
+    vi.spyOn(getDb().movements, "add").mockImplementationOnce(add).mockRejectedValueOnce(new Error("Speicher voll"));
     await expect(importArticles([row({ sektion: "Neu", menge: 1 }), row({ menge: 2 })])).rejects.toThrow("Speicher voll");
     expect(await tables()).toEqual(before);
   });

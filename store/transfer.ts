@@ -1,15 +1,19 @@
 // Whole-table work for the files: the CSV import's writes, the backup's reads
 // and the restore's replacement of the four data tables.
 
-import { checkedNumbers } from "./booking";
+import { addArticle, findOrAddSection, INVALID_QUANTITY, invalidNumberField, type ArticleNumberField } from "./booking";
+import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
-import { ArticleDisplayName, SECTION_COLOURS } from "./vocabulary";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
 export interface ImportedArticle extends Omit<ArticleInput, "sectionId" | "bild"> {
   sektion: string;
+  /** Where the row stands in its file, for a refusal that names it. */
+  zeile?: number;
+  /** Header of the column each number came from. */
+  spalten?: Partial<Record<ArticleNumberField, string>>;
 }
 
 export interface CsvImportResult {
@@ -21,70 +25,59 @@ export interface CsvImportResult {
 
 const fold = (s: unknown) => String(s).toLowerCase();
 
+// "Zeile 7, Spalte „Menge“: Ungültige Menge"; a row without place gives the bare message.
+function refusedNumber(row: ImportedArticle, field: ArticleNumberField): Error {
+  if (row.zeile === undefined) return new Error(INVALID_QUANTITY);
+  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_QUANTITY}`);
+}
+
 /**
  * Creates the rows' articles in file order, in one transaction with their
- * sections and "neu" movements, so a failure leaves nothing behind. A row
- * whose number (ignoring case) exists already, or came earlier in the rows,
- * is skipped. Rows without number get "ART-" + the last six digits of the
- * time + "-" + their position among the created ones.
+ * sections and "neu" movements, so a failure leaves nothing behind; sections
+ * and articles are made by the store's own creation rules. A row whose number
+ * (ignoring case) exists already, or came earlier in the rows, is skipped
+ * without its numbers being looked at; a number out of range in any other row
+ * refuses the whole import, naming its place. Rows without number get "ART-" +
+ * the last six digits of the time + "-" + their position among the created ones.
  */
-export async function importArticles(given: readonly ImportedArticle[]): Promise<CsvImportResult> {
-  const rows = given.map(checkedNumbers);
+export async function importArticles(rows: readonly ImportedArticle[]): Promise<CsvImportResult> {
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.sections, db.articles, db.movements, async () => {
-    // One read of the number index and of the (small) section table serves
-    // every row; nothing else can write these tables while this runs.
+    // One read of the number index serves every row's duplicate check;
+    // nothing else can write these tables while this runs.
     const numbers = new Set((await db.articles.orderBy("artikelnummer").uniqueKeys()).map(fold));
-    const sections = await db.sections.toArray();
-    const sectionIds = new Map<string, number>();
-    for (const s of sections) if (!sectionIds.has(fold(s.name))) sectionIds.set(fold(s.name), s.id);
-    let sectionCount = sections.length;
 
-    const created: Omit<Article, "id">[] = [];
+    // First every row is decided (skipped, refused or created) before anything is written.
+    const planned: { sektion: string; fields: Omit<ImportedArticle, "sektion" | "zeile" | "spalten"> }[] = [];
     let uebersprungen = 0;
     for (const row of rows) {
-      const { sektion, ...fields } = row;
+      const { sektion, zeile: _z, spalten: _s, ...fields } = row;
       if (fields.artikelnummer !== "" && numbers.has(fold(fields.artikelnummer))) {
         uebersprungen++;
         continue;
       }
-      let sectionId = sectionIds.get(fold(sektion));
-      if (sectionId === undefined) {
-        sectionId = await db.sections.add({
-          name: sektion,
-          farbe: SECTION_COLOURS[sectionCount % SECTION_COLOURS.length],
-          createdAt: new Date(),
-        });
-        sectionIds.set(fold(sektion), sectionId);
-        sectionCount++;
-      }
-      const artikelnummer =
-        fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${created.length + 1}`;
+      const bad = invalidNumberField(fields);
+      if (bad !== null) throw refusedNumber(row, bad);
+      const artikelnummer = fields.artikelnummer || `ART-${String(Date.now()).slice(-6)}-${planned.length + 1}`;
       numbers.add(fold(artikelnummer));
-      const createdAt = new Date();
-      created.push({ ...fields, artikelnummer, sectionId, bild: null, createdAt, updatedAt: new Date() });
+      planned.push({ sektion, fields: { ...fields, artikelnummer } });
     }
 
-    const ids = await db.articles.bulkAdd(created as Article[], { allKeys: true });
-    const movements: Omit<Movement, "id">[] = [];
-    created.forEach((a, i) => {
-      if (a.menge > 0) {
-        movements.push({
-          articleId: ids[i],
-          label: ArticleDisplayName(a),
-          einheit: a.einheit,
-          delta: a.menge,
-          neuerBestand: a.menge,
-          typ: "neu",
-          notiz: "Artikel angelegt",
-          von,
-          createdAt: new Date(),
-        });
-      }
-    });
-    await db.movements.bulkAdd(movements as Movement[]);
-    return { angelegt: created.length, uebersprungen };
+    // Each section name is looked up (and made) once, in the order the rows first name it.
+    const sectionIds = new Map<string, number>();
+    for (const { sektion } of planned) {
+      if (!sectionIds.has(fold(sektion))) sectionIds.set(fold(sektion), await findOrAddSection(db, sektion));
+    }
+
+    // The adds are queued without waiting for each: the transaction runs them
+    // in file order, and one failure still aborts it as a whole.
+    await Promise.all(
+      planned.map(({ sektion, fields }) =>
+        addArticle(db, { ...fields, sectionId: sectionIds.get(fold(sektion))!, bild: null }, von),
+      ),
+    );
+    return { angelegt: planned.length, uebersprungen };
   });
 }
 
@@ -122,19 +115,46 @@ function withOwnId<T extends { id?: unknown }>(records: readonly T[]): T[] {
   });
 }
 
+/** A restore's list the database refused: which list, the record's position (from 0), the engine's error name. */
+export class RestoreWriteError extends Error {
+  constructor(
+    readonly list: keyof RestoredTables,
+    readonly position: number,
+    readonly reason: string,
+    readonly cause: unknown,
+  ) {
+    super(`${list}[${position}]: ${reason}`);
+    this.name = "RestoreWriteError";
+  }
+}
+
+type BulkFailure = { failuresByPos?: Record<string, unknown> };
+
 /**
  * Replaces sections, articles, movements and stocktakes by the given records
  * in one transaction: afterwards all four hold them, or on any error all four
  * keep what they held. Records keep their ids; the database numbers new
- * records above them. `meta` is not touched.
+ * records above them. `meta` is not touched. A record the database refuses
+ * (not a full disk) is named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {
   const db = getDb();
+  const addList = async (table: Table, list: keyof RestoredTables) => {
+    try {
+      await table.bulkAdd(withOwnId(tables[list]));
+    } catch (error) {
+      const failures = (error as BulkFailure).failuresByPos ?? {};
+      const [pos, first] = Object.entries(failures)[0] ?? [];
+      const reason = (first as { name?: unknown } | undefined)?.name;
+      if (pos === undefined || reason === "QuotaExceededError" || reason === "AbortError") throw error;
+      throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
+    }
+  };
   await db.transaction("rw", [db.sections, db.articles, db.movements, db.inventuren], async () => {
     await Promise.all([db.sections.clear(), db.articles.clear(), db.movements.clear(), db.inventuren.clear()]);
-    await db.sections.bulkAdd(withOwnId(tables.sections) as Section[]);
-    await db.articles.bulkAdd(withOwnId(tables.articles) as Article[]);
-    await db.movements.bulkAdd(withOwnId(tables.movements) as Movement[]);
-    await db.inventuren.bulkAdd(withOwnId(tables.inventuren) as StocktakeRecord[]);
+    await addList(db.sections, "sections");
+    await addList(db.articles, "articles");
+    await addList(db.movements, "movements");
+    await addList(db.inventuren, "inventuren");
   });
 }

@@ -83,7 +83,8 @@ describe("readArticleRows", () => {
     const text = '"NOTIZ";egal;"Name";menge\nn1;x;Rohr;"1.234,5"\n;;Platte;12.5\n;;Leiste;viel';
     expect(readArticleRows(text)).toEqual([
       { artikelnummer: "", name: "Rohr", sektion: "Allgemein", menge: 1234.5, einheit: "Stück", mindestbestand: null,
-        lagerort: "", ekPreis: null, vkPreis: null, lieferant: "", gewicht: null, masse: "", notiz: "n1" },
+        lagerort: "", ekPreis: null, vkPreis: null, lieferant: "", gewicht: null, masse: "", notiz: "n1",
+        zeile: 2, spalten: { menge: "menge", mindestbestand: "mindestbestand", ekPreis: "preis", vkPreis: "vkPreis", gewicht: "gewicht" } },
       expect.objectContaining({ name: "Platte", menge: 12.5, notiz: "" }),
       expect.objectContaining({ name: "Leiste", menge: 0 }),
     ]);
@@ -93,7 +94,8 @@ describe("readArticleRows", () => {
     const text = "Artikelnummer;Name;Sektion;Menge;Einheit;Mindestbestand;Lagerort;Preis;Notiz\nR-1;Rohr;7,5;3;m;1;A1;4,20;n";
     expect(readArticleRows(text)).toEqual([
       { artikelnummer: "R-1", name: "Rohr", sektion: "7,5", menge: 3, einheit: "m", mindestbestand: 1, lagerort: "A1",
-        ekPreis: 4.2, vkPreis: null, lieferant: "", gewicht: null, masse: "", notiz: "n" },
+        ekPreis: 4.2, vkPreis: null, lieferant: "", gewicht: null, masse: "", notiz: "n",
+        zeile: 2, spalten: { menge: "Menge", mindestbestand: "Mindestbestand", ekPreis: "Preis", vkPreis: "vkPreis", gewicht: "gewicht" } },
     ]);
   });
 
@@ -152,6 +154,30 @@ describe("importArticlesCsv", () => {
     await expect(importArticlesCsv(text)).rejects.toThrow("Ungültige Menge");
     expect(await getDb().articles.count()).toBe(0);
     expect(await getDb().sections.count()).toBe(0);
+  });
+
+  test("inch marks inside fields keep every row", async () => {
+    const text = 'Artikelnummer;Name;Menge\nA-1;Muffe 1/2";3\nA-2;Rohr;4\nA-3;Muffe 3/4";5\nA-4;Schelle;6';
+    expect(await importArticlesCsv(text)).toEqual({ angelegt: 4, uebersprungen: 0 });
+    expect((await getDb().articles.toArray()).map((a) => [a.artikelnummer, a.name, a.menge])).toEqual([
+      ["A-1", 'Muffe 1/2"', 3], ["A-2", "Rohr", 4], ["A-3", 'Muffe 3/4"', 5], ["A-4", "Schelle", 6],
+    ]);
+  });
+
+  test.each([
+    ["the stock", "Artikelnummer;Name;Menge\nA;a;1\n\nB;b;1e13", "Zeile 4, Spalte „Menge“: Ungültige Menge"],
+    ["a minimum after a quoted line feed", 'Name;Notiz;Mindest\na;"x\ny";1\nb;;-1e300', "Zeile 4, Spalte „Mindest“: Ungültige Menge"],
+    ["a price from the fallback column", "Name;EK;Preis\na;;1e13", "Zeile 2, Spalte „Preis“: Ungültige Menge"],
+    ["a selling price", "Name;VK\na;1\nb;9007199254741", "Zeile 3, Spalte „VK“: Ungültige Menge"],
+  ])("a value out of range (%s) is refused with its line and column", async (_label, text, message) => {
+    await expect(importArticlesCsv(text)).rejects.toThrow(message);
+    expect(await getDb().articles.count()).toBe(0);
+  });
+
+  test("a row skipped as a duplicate is not refused for its numbers", async () => {
+    await createArticle(articleInput({ artikelnummer: "R-1" }));
+    const text = "Artikelnummer;Name;Menge\nr-1;Doppelt;1e13\nN-1;Neu;2\nn-1;Wieder;1e300";
+    expect(await importArticlesCsv(text)).toEqual({ angelegt: 1, uebersprungen: 2 });
   });
 
   test("rows without number are numbered ART-<last six digits of the time>-<created so far + 1>", async () => {

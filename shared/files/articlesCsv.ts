@@ -13,7 +13,7 @@ import {
   type ImportedArticle,
   type Section,
 } from "@/store";
-import { csvDocument, csvNumber, readCsvRecords } from "./csv";
+import { csvDocument, csvNumber, readCsvLines } from "./csv";
 
 export type { CsvImportResult } from "@/store";
 
@@ -95,18 +95,22 @@ export function findArticleColumns(header: readonly string[]): ArticleColumns {
 /**
  * The rows of an article CSV that name an article, in file order, with the
  * values the import stores (an empty article number is numbered by the
- * import). Raises the two refusals: no data rows, no name column.
+ * import), each with its line and the headers of its number columns. Raises
+ * the two refusals: no data rows, no name column.
  */
 export function readArticleRows(text: string): ImportedArticle[] {
-  const records = readCsvRecords(text);
+  const records = readCsvLines(text);
   if (records.length < 2) throw new Error(NO_DATA_ROWS);
-  const columns = findArticleColumns(records[0].map((h) => h.toLowerCase()));
+  const header = records[0].fields;
+  const columns = findArticleColumns(header.map((h) => h.toLowerCase()));
   if (columns.name < 0) throw new Error(NO_NAME_COLUMN);
+  const heading = (t: Target) => header[columns[t]] ?? t;
   const rows: ImportedArticle[] = [];
-  for (const fields of records.slice(1)) {
+  for (const { line, fields } of records.slice(1)) {
     const value = (t: Target) => (columns[t] >= 0 ? (fields[columns[t]] ?? "") : "");
     const name = value("name");
     if (name === "") continue;
+    const ekPreis = parseDecimal(value("ekPreis"));
     rows.push({
       artikelnummer: value("artikelnummer"),
       name,
@@ -115,12 +119,20 @@ export function readArticleRows(text: string): ImportedArticle[] {
       einheit: value("einheit") || DEFAULT_UNIT,
       mindestbestand: parseDecimal(value("mindestbestand")),
       lagerort: value("lagerort"),
-      ekPreis: parseDecimal(value("ekPreis")) ?? parseDecimal(value("preis")),
+      ekPreis: ekPreis ?? parseDecimal(value("preis")),
       vkPreis: parseDecimal(value("vkPreis")),
       lieferant: value("lieferant"),
       gewicht: parseDecimal(value("gewicht")),
       masse: value("masse"),
       notiz: value("notiz"),
+      zeile: line,
+      spalten: {
+        menge: heading("menge"),
+        mindestbestand: heading("mindestbestand"),
+        ekPreis: heading(ekPreis !== null ? "ekPreis" : "preis"),
+        vkPreis: heading("vkPreis"),
+        gewicht: heading("gewicht"),
+      },
     });
   }
   return rows;

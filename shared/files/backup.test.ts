@@ -1,3 +1,4 @@
+import Dexie from "dexie";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, ensureSection, setMeta } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
@@ -164,10 +165,73 @@ describe("restoreBackupJson", () => {
     ["a stocktake without finishedAt", doc({ inventuren: [{ ...good.stocktake, finishedAt: null }] }), at("inventuren", 1, "„finishedAt“ ist kein lesbarer Zeitpunkt.")],
     ["a stocktake position without count", doc({ inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], ist: null }] }] }), at("inventuren", 1, "„positionen[1].ist“ ist keine gültige Zahl.")],
     ["a list element that is no record", doc({ movements: [good.movement, 7] }), at("movements", 2, "kein Datensatz.")],
+    // Texts of another kind, movement kinds, ids and references: each would blank a page or spoil the profile.
+    ["a movement note as number", doc({ movements: [{ ...good.movement, notiz: 5 }] }), at("movements", 1, "„notiz“ ist kein Text.")],
+    ["a movement label as object", doc({ movements: [{ ...good.movement, label: { a: 1 } }] }), at("movements", 1, "„label“ ist kein Text.")],
+    ["a movement unit as object", doc({ movements: [{ ...good.movement, einheit: {} }] }), at("movements", 1, "„einheit“ ist kein Text.")],
+    ["a booking person as object", doc({ movements: [{ ...good.movement, von: { name: "x" } }] }), at("movements", 1, "„von“ ist kein Text.")],
+    ["a movement kind as object", doc({ movements: [{ ...good.movement, typ: { x: 1 } }] }), at("movements", 1, "„typ“ ist keine Bewegungsart.")],
+    ["the movement kind __proto__", doc({ movements: [{ ...good.movement, typ: "__proto__" }] }), at("movements", 1, "„typ“ ist keine Bewegungsart.")],
+    ["an unknown movement kind", doc({ movements: [{ ...good.movement, typ: "Zugang" }] }), at("movements", 1, "„typ“ ist keine Bewegungsart.")],
+    ["an article number as number", doc({ articles: [{ ...good.article, artikelnummer: 1001 }] }), at("articles", 1, "„artikelnummer“ ist kein Text.")],
+    ["an article name as boolean", doc({ articles: [{ ...good.article, name: true }] }), at("articles", 1, "„name“ ist kein Text.")],
+    ["a storage location as list", doc({ articles: [{ ...good.article, lagerort: ["A"] }] }), at("articles", 1, "„lagerort“ ist kein Text.")],
+    ["an article note as object", doc({ articles: [{ ...good.article, notiz: {} }] }), at("articles", 1, "„notiz“ ist kein Text.")],
+    ["a section name as object", doc({ sections: [{ ...good.section, name: { de: "S" } }] }), at("sections", 1, "„name“ ist kein Text.")],
+    ["a section colour as number", doc({ sections: [{ ...good.section, farbe: 255 }] }), at("sections", 1, "„farbe“ ist kein Text.")],
+    ["an article id of 2^53", doc({ articles: [{ ...good.article, id: 2 ** 53 }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["a section id of 2^31", doc({ sections: [{ ...good.section, id: 2 ** 31 }] }), at("sections", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["an article id null", doc({ articles: [{ ...good.article, id: null }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["an article without id", doc({ articles: [{ ...good.article, id: undefined }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["a fractional id", doc({ movements: [{ ...good.movement, id: 1.5 }] }), at("movements", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    ["a section reference as text", doc({ articles: [{ ...good.article, sectionId: "1" }] }), at("articles", 1, "„sectionId“ ist keine ganze Zahl.")],
+    ["a movement without article reference", doc({ movements: [{ ...good.movement, articleId: null }] }), at("movements", 1, "„articleId“ ist keine ganze Zahl.")],
+    ["two articles with one id", doc({ articles: [good.article, { ...good.article, artikelnummer: "B" }] }), at("articles", 2, "„id“ 1 kommt in der Liste mehrfach vor.")],
+    ["a stocktake position that is no record", doc({ inventuren: [{ ...good.stocktake, positionen: ["A"] }] }), at("inventuren", 1, "„positionen[1]“ ist kein Datensatz.")],
+    ["a stocktake position's name as number", doc({ inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], name: 7 }] }] }), at("inventuren", 1, "„positionen[1].name“ ist kein Text.")],
+    ["a photo the web view cannot read", doc({ articles: [{ ...good.article, bildDataUrl: "data:image/jpeg;base64" }] }), at("articles", 1, "„bildDataUrl“ ist kein lesbares Foto.")],
   ])("%s refuses the whole restore, naming list and position", async (_label, text, message) => {
     await fillDatabase();
     const before = await comparable(await tables());
     await expect(restoreBackupJson(text)).rejects.toThrow(message);
+    expect(await comparable(await tables())).toEqual(before);
+  });
+
+  test("missing and null texts are stored as empty texts; a reference to a record that is gone stays; unknown members are dropped", async () => {
+    const deep = "[".repeat(100000) + "]".repeat(100000);
+    const { notiz: _n, ...withoutNote } = good.movement;
+    await restoreBackupJson(doc({
+      sections: [{ ...good.section, name: null }],
+      articles: [{ ...good.article, lagerort: undefined, notiz: null, einheit: null, extra: "DEEP" }],
+      movements: [{ ...withoutNote, label: null, articleId: 99 }],
+      inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], einheit: undefined }] }],
+    }).replace('"DEEP"', deep));
+    const { sections, articles, movements, inventuren } = await tables();
+    expect(sections[0].name).toBe("");
+    expect(articles[0]).toMatchObject({ lagerort: "", notiz: "", einheit: "" });
+    expect(articles[0]).not.toHaveProperty("extra");
+    expect(movements[0]).toMatchObject({ articleId: 99, label: "", notiz: "" });
+    expect(inventuren[0].positionen[0].einheit).toBe("");
+  });
+
+  test("a backup text with a byte order mark restores", async () => {
+    await restoreBackupJson("\uFEFF" + doc({}));
+    expect((await tables()).articles).toHaveLength(1);
+  });
+
+  test.each<[string, () => unknown, string]>([
+    ["a full disk is named as such", () => new DOMException("The quota has been exceeded.", "QuotaExceededError"), "Der Speicher ist voll – die Änderung wurde nicht gespeichert."],
+    ["another refused write names list and position, not the engine's text", () => new Dexie.BulkError("Failed to execute 'add'", { 0: new DOMException("Failed to execute 'add'", "DataCloneError") }),
+      "Die Sicherung enthält einen ungültigen Eintrag: Liste „articles“, Position 1: die Datenbank hat den Eintrag nicht angenommen (DataCloneError)."],
+  ])("%s; nothing changes", async (_label, error, message) => {
+    await fillDatabase();
+    const before = await comparable(await tables());
+    vi.spyOn(getDb().articles, "bulkAdd").mockRejectedValueOnce(error());
+    const failure = await restoreBackupJson(doc({})).catch((e: Error) => e);
+    expect((failure as Error).message).toBe(message);
     expect(await comparable(await tables())).toEqual(before);
   });
 

@@ -1,11 +1,14 @@
 // The backup file: the four data tables as one JSON document, and the restore
 // that checks and converts every record before the database is replaced.
 
+import { FULL_DISK_TEXT, isFullDisk, writeFailureText } from "@/shared/errorText";
 import { blobToDataUrl, dataUrlToBlob } from "@/shared/photos";
 import {
   dataTables,
   isStorableQuantity,
+  MOVEMENT_TYPE_LABELS,
   replaceDataTables,
+  RestoreWriteError,
   type Article,
   type Movement,
   type RestoredTables,
@@ -55,6 +58,9 @@ type Json = Record<string, unknown>;
 type ListName = "sections" | "articles" | "movements" | "inventuren";
 const LISTS: readonly ListName[] = ["sections", "articles", "movements", "inventuren"];
 
+/** Largest id a restore takes: far below where the database's key generator would stop numbering. */
+export const MAX_RESTORED_ID = 2 ** 31 - 1;
+
 /** A refused record: names the list and the record's position (from 1). */
 function badRecord(list: ListName, index: number, problem: string): Error {
   return new Error(`Die Sicherung enthält einen ungültigen Eintrag: Liste „${list}“, Position ${index + 1}: ${problem}`);
@@ -66,7 +72,34 @@ function readTime(value: unknown): Date | null {
   return Number.isNaN(t.getTime()) ? null : t;
 }
 
-// Checks one record and converts what the database stores differently.
+// What each stored field must hold. "text": a text; missing or null is "".
+// "id": a whole number from 1 to MAX_RESTORED_ID. "ref": a whole number (it
+// may name a record that is gone, as after a deletion). "typ": a movement kind.
+type FieldKind = "id" | "ref" | "text" | "time" | "number" | "optionalNumber" | "typ";
+type Fields = Readonly<Record<string, FieldKind>>;
+
+const SECTION_FIELDS: Fields = { id: "id", name: "text", farbe: "text", createdAt: "time" };
+const ARTICLE_FIELDS: Fields = {
+  id: "id", artikelnummer: "text", name: "text", sectionId: "ref", menge: "number", einheit: "text",
+  mindestbestand: "optionalNumber", lagerort: "text", ekPreis: "optionalNumber", vkPreis: "optionalNumber",
+  lieferant: "text", gewicht: "optionalNumber", masse: "text", notiz: "text", createdAt: "time", updatedAt: "time",
+};
+const MOVEMENT_FIELDS: Fields = {
+  id: "id", articleId: "ref", label: "text", einheit: "text", delta: "number", neuerBestand: "number",
+  typ: "typ", notiz: "text", von: "text", createdAt: "time",
+};
+const STOCKTAKE_FIELDS: Fields = {
+  id: "id", startedAt: "time", finishedAt: "time", differenzen: "number", wertdifferenz: "number",
+};
+const POSITION_FIELDS: Fields = {
+  artikelnummer: "text", name: "text", einheit: "text", soll: "number", ist: "number", diff: "number", wertdiff: "number",
+};
+
+const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null && !Array.isArray(v);
+
+// Checks one record and builds what the database stores: exactly the known
+// fields, each checked, so no text of another kind, no unknown member and no
+// id the key generator cannot count past reaches a table.
 class RecordReader {
   constructor(
     readonly list: ListName,
@@ -77,14 +110,33 @@ class RecordReader {
   fail(problem: string): never {
     throw badRecord(this.list, this.index, problem);
   }
-  time(value: unknown, field: string): Date {
-    return readTime(value) ?? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`);
+  value(kind: FieldKind, value: unknown, field: string): unknown {
+    switch (kind) {
+      case "id":
+        return Number.isInteger(value) && (value as number) >= 1 && (value as number) <= MAX_RESTORED_ID
+          ? value
+          : this.fail(`„${field}“ ist keine gültige Nummer (ganze Zahl von 1 bis ${MAX_RESTORED_ID}).`);
+      case "ref":
+        return Number.isSafeInteger(value) ? value : this.fail(`„${field}“ ist keine ganze Zahl.`);
+      case "text":
+        if (value === undefined || value === null) return "";
+        return typeof value === "string" ? value : this.fail(`„${field}“ ist kein Text.`);
+      case "time":
+        return readTime(value) ?? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`);
+      case "number":
+        return isStorableQuantity(value) ? value + 0 : this.fail(`„${field}“ ist keine gültige Zahl.`);
+      case "optionalNumber":
+        return value === null || value === undefined ? null : this.value("number", value, field);
+      case "typ":
+        return typeof value === "string" && Object.hasOwn(MOVEMENT_TYPE_LABELS, value)
+          ? value
+          : this.fail(`„${field}“ ist keine Bewegungsart.`);
+    }
   }
-  number(value: unknown, field: string): number {
-    return isStorableQuantity(value) ? value : this.fail(`„${field}“ ist keine gültige Zahl.`);
-  }
-  optionalNumber(value: unknown, field: string): number | null {
-    return value === null || value === undefined ? null : this.number(value, field);
+  read(fields: Fields, from: Json = this.rec, prefix = ""): Json {
+    const out: Json = {};
+    for (const [field, kind] of Object.entries(fields)) out[field] = this.value(kind, from[field], prefix + field);
+    return out;
   }
 }
 
@@ -93,8 +145,17 @@ function readList(doc: Json, list: ListName): Json[] {
   if (value === undefined || value === null) return [];
   if (!Array.isArray(value)) throw new Error(`Die Sicherung enthält unter „${list}“ keine Liste.`);
   return value.map((rec, i) => {
-    if (typeof rec !== "object" || rec === null || Array.isArray(rec)) throw badRecord(list, i, "kein Datensatz.");
-    return rec as Json;
+    if (!isObject(rec)) throw badRecord(list, i, "kein Datensatz.");
+    return rec;
+  });
+}
+
+// Each record's id once per list: a second one would abort the database's write.
+function checkUniqueIds(list: ListName, records: readonly Json[]): void {
+  const seen = new Set<unknown>();
+  records.forEach((r, i) => {
+    if (seen.has(r.id)) throw badRecord(list, i, `„id“ ${String(r.id)} kommt in der Liste mehrfach vor.`);
+    seen.add(r.id);
   });
 }
 
@@ -108,88 +169,81 @@ export interface CheckedBackup {
   inventuren: Json[];
 }
 
+export const NOT_JSON = "Die Datei ist kein lesbares JSON und damit keine gültige Kistenbote-Sicherung.";
+
 /**
- * Parses a backup text and checks every record the pages rely on: readable
- * time stamps, finite stock, prices and counts. Refuses the whole file with a
- * message naming list and position; converts time stamps and the older price.
+ * Parses a backup text and checks every field the restore writes: ids,
+ * references, texts, movement kinds, time stamps, stock, prices and counts.
+ * Refuses the whole file with a message naming list, position and field;
+ * converts time stamps and the older price, and keeps only the known fields.
  */
 export function checkBackupText(text: string): CheckedBackup {
-  const value: unknown = JSON.parse(text);
-  if (typeof value !== "object" || value === null || (value as Json).app !== BACKUP_APP) throw new Error(NOT_A_BACKUP);
-  const doc = value as Json;
-  const [sections, articles, movements, inventuren] = LISTS.map((l) => readList(doc, l));
+  let value: unknown;
+  try {
+    value = JSON.parse(text.startsWith("\uFEFF") ? text.slice(1) : text);
+  } catch {
+    // The parser's own words (and a stack overflow on deep nesting) are the engine's.
+    throw new Error(NOT_JSON);
+  }
+  if (!isObject(value) || value.app !== BACKUP_APP) throw new Error(NOT_A_BACKUP);
+  const [sections, articles, movements, inventuren] = LISTS.map((l) => readList(value, l));
 
-  return {
-    sections: sections.map((rec, i) => {
-      const r = new RecordReader("sections", i, rec);
-      return { ...rec, createdAt: r.time(rec.createdAt, "createdAt") };
-    }),
+  const checked: CheckedBackup = {
+    sections: sections.map((rec, i) => new RecordReader("sections", i, rec).read(SECTION_FIELDS)),
     articles: articles.map((rec, i) => {
       const r = new RecordReader("articles", i, rec);
-      const { bildDataUrl, preis, bild, ...fields } = rec;
-      const ekPreis = fields.ekPreis ?? preis ?? null;
+      const { bildDataUrl, preis, bild } = rec;
+      const older = rec.ekPreis == null && preis != null;
       const url = typeof bildDataUrl === "string" && bildDataUrl !== "" ? bildDataUrl : null;
       // Only a data URL is a photo; any other address would make the restore fetch from elsewhere.
       if (url !== null && !/^data:/i.test(url)) r.fail("„bildDataUrl“ ist keine Daten-URL.");
-      return {
-        bildDataUrl: url,
-        fields: {
-          ...fields,
-          menge: r.number(fields.menge, "menge"),
-          mindestbestand: r.optionalNumber(fields.mindestbestand, "mindestbestand"),
-          ekPreis: r.optionalNumber(ekPreis, fields.ekPreis == null && preis != null ? "preis" : "ekPreis"),
-          vkPreis: r.optionalNumber(fields.vkPreis, "vkPreis"),
-          gewicht: r.optionalNumber(fields.gewicht, "gewicht"),
-          lieferant: fields.lieferant ?? "",
-          masse: fields.masse ?? "",
-          // A JSON file cannot carry image data itself; only the data URL gives a photo.
-          bild: bild instanceof Blob ? bild : null,
-          createdAt: r.time(fields.createdAt, "createdAt"),
-          updatedAt: r.time(fields.updatedAt, "updatedAt"),
-        },
-      };
+      const fields = r.read(ARTICLE_FIELDS, older ? { ...rec, ekPreis: null } : rec);
+      if (older) fields.ekPreis = r.value("optionalNumber", preis, "preis");
+      // A JSON file cannot carry image data itself; only the data URL gives a photo.
+      fields.bild = bild instanceof Blob ? bild : null;
+      return { bildDataUrl: url, fields };
     }),
-    movements: movements.map((rec, i) => {
-      const r = new RecordReader("movements", i, rec);
-      return {
-        ...rec,
-        delta: r.number(rec.delta, "delta"),
-        neuerBestand: r.number(rec.neuerBestand, "neuerBestand"),
-        von: rec.von ?? "",
-        createdAt: r.time(rec.createdAt, "createdAt"),
-      };
-    }),
+    movements: movements.map((rec, i) => new RecordReader("movements", i, rec).read(MOVEMENT_FIELDS)),
     inventuren: inventuren.map((rec, i) => {
       const r = new RecordReader("inventuren", i, rec);
       const positionen = rec.positionen ?? [];
       if (!Array.isArray(positionen)) r.fail("„positionen“ ist keine Liste.");
-      (positionen as unknown[]).forEach((p, k) => {
-        const pos = (typeof p === "object" && p !== null ? p : {}) as Json;
-        for (const f of ["soll", "ist", "diff", "wertdiff"]) r.number(pos[f], `positionen[${k + 1}].${f}`);
-      });
       return {
-        ...rec,
-        positionen,
-        differenzen: r.number(rec.differenzen, "differenzen"),
-        wertdifferenz: r.number(rec.wertdifferenz, "wertdifferenz"),
-        startedAt: r.time(rec.startedAt, "startedAt"),
-        finishedAt: r.time(rec.finishedAt, "finishedAt"),
+        ...r.read(STOCKTAKE_FIELDS),
+        positionen: (positionen as unknown[]).map((p, k) =>
+          isObject(p) ? r.read(POSITION_FIELDS, p, `positionen[${k + 1}].`) : r.fail(`„positionen[${k + 1}]“ ist kein Datensatz.`),
+        ),
       };
     }),
   };
+  checkUniqueIds("sections", checked.sections);
+  checkUniqueIds("articles", checked.articles.map((a) => a.fields));
+  checkUniqueIds("movements", checked.movements);
+  checkUniqueIds("inventuren", checked.inventuren);
+  return checked;
+}
+
+// A photo the web view cannot read back says so in German, naming its article.
+async function photoFromDataUrl(url: string, index: number): Promise<Blob> {
+  try {
+    return await dataUrlToBlob(url);
+  } catch {
+    throw badRecord("articles", index, "„bildDataUrl“ ist kein lesbares Foto.");
+  }
 }
 
 /**
  * Replaces sections, articles, movements and stocktakes by the backup's
  * records, keeping their ids. Everything is checked and every photo converted
- * before the database is touched; the replacement is one transaction.
+ * before the database is touched; the replacement is one transaction. Every
+ * refusal is a German message; a full disk is named as such.
  */
 export async function restoreBackupJson(text: string): Promise<void> {
   const checked = checkBackupText(text);
   const articles = await Promise.all(
-    checked.articles.map(async ({ fields, bildDataUrl }) => ({
+    checked.articles.map(async ({ fields, bildDataUrl }, i) => ({
       ...fields,
-      bild: bildDataUrl !== null ? await dataUrlToBlob(bildDataUrl) : fields.bild,
+      bild: bildDataUrl !== null ? await photoFromDataUrl(bildDataUrl, i) : fields.bild,
     })),
   );
   const tables: RestoredTables = {
@@ -198,5 +252,13 @@ export async function restoreBackupJson(text: string): Promise<void> {
     movements: checked.movements as Partial<Movement>[],
     inventuren: checked.inventuren as Partial<StocktakeRecord>[],
   };
-  await replaceDataTables(tables);
+  try {
+    await replaceDataTables(tables);
+  } catch (error) {
+    if (isFullDisk(error)) throw new Error(FULL_DISK_TEXT);
+    if (error instanceof RestoreWriteError) {
+      throw badRecord(error.list, error.position, `die Datenbank hat den Eintrag nicht angenommen (${error.reason}).`);
+    }
+    throw new Error(`Die Sicherung wurde nicht wiederhergestellt; die Daten sind unverändert. ${writeFailureText(error)}`);
+  }
 }

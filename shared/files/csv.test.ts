@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { csvDocument, csvField, csvNumber, readCsvRecords } from "./csv";
+import { csvDocument, csvField, csvNumber, readCsvLines, readCsvRecords } from "./csv";
 
 describe("csvNumber", () => {
   test.each<[number | null, string]>([
@@ -53,7 +53,15 @@ describe("readCsvRecords", () => {
     ["fields split at ; only", "a;b,c\tx;;d", [["a", "b,c\tx", "", "d"]]],
     ["quotes around a field are dropped", '"a";"b;c"', [["a", "b;c"]]],
     ["doubled quotes inside quotes give one", '"Zoll 3""";x', [['Zoll 3"', "x"]]],
-    ["quotes may open and close inside a field", 'ab"c;d"ef;g', [["abc;def", "g"]]],
+    ["a quote inside a field is an ordinary character", 'ab"c;d"ef;g', [['ab"c', 'd"ef', "g"]]],
+    ["a quote opens a field after leading blanks", '  "a;b"  ;c', [["a;b", "c"]]],
+    ["text after a closing quote stays in the field, a later quote is ordinary", '"a;b"c"d;e', [['a;bc"d', "e"]]],
+    [
+      "inch marks in the middle of fields do not swallow the following lines",
+      'Artikelnummer;Name;Menge\nA-1;Muffe 1/2";3\nA-2;Rohr;4\nA-3;Muffe 3/4";5\nA-4;Schelle;6',
+      [["Artikelnummer", "Name", "Menge"], ["A-1", 'Muffe 1/2"', "3"], ["A-2", "Rohr", "4"], ["A-3", 'Muffe 3/4"', "5"], ["A-4", "Schelle", "6"]],
+    ],
+    ["an inch mark before a quoted line feed", 'Rohr 1";"zwei\nZeilen";x\r\ny', [['Rohr 1"', "zwei\nZeilen", "x"], ["y"]]],
     ["an empty quoted field", '"";x', [["", "x"]]],
     ["fields are trimmed, also inside the quotes", ' a ;"  b  "; ', [["a", "b", ""]]],
     ["CR LF and LF both end a line", "a;b\r\nc;d\ne", [["a", "b"], ["c", "d"], ["e"]]],
@@ -73,4 +81,9 @@ describe("readCsvRecords", () => {
   ])("%s", (_label, text, records) => {
     expect(readCsvRecords(text)).toEqual(records);
   });
+});
+
+test("readCsvLines names the line each record begins on, quoted line feeds and blank lines counted", () => {
+  const text = '\uFEFFName;Notiz\r\nA;"zwei\r\nZeilen"\r\n\r\nB;x\nC;"drei\n\nZeilen"\nD';
+  expect(readCsvLines(text).map((r) => [r.line, r.fields[0]])).toEqual([[1, "Name"], [2, "A"], [5, "B"], [6, "C"], [9, "D"]]);
 });

@@ -26,6 +26,7 @@ export function csvDocument(header: string, rows: readonly (readonly string[])[]
 }
 
 const BLANK = /^\s*$/;
+const FIELD_BLANK = /[ \t]/;
 
 interface ScannedRecord {
   fields: string[];
@@ -35,12 +36,16 @@ interface ScannedRecord {
   open: boolean;
 }
 
-// Reads one record from `start`. With `quotedLineFeeds`, a line feed inside
-// quotes belongs to the field; otherwise every line feed ends the record.
+// Reads one record from `start`, as spreadsheet programs do: a double quote
+// opens a quoted field only where the field begins (after leading blanks);
+// anywhere else it is an ordinary character, so an inch mark ("1/2\"") stays
+// in its field. Only an open quote holds ";", doubled quotes and, with
+// `quotedLineFeeds`, line feeds; otherwise every line feed ends the record.
 function scanRecord(text: string, start: number, quotedLineFeeds: boolean): ScannedRecord {
   const fields: string[] = [];
   let field = "";
   let quoted = false;
+  let atFieldStart = true;
   let i = start;
   for (; i < text.length; i++) {
     const c = text[i];
@@ -52,11 +57,17 @@ function scanRecord(text: string, start: number, quotedLineFeeds: boolean): Scan
           i++;
         } else quoted = false;
       } else field += c;
-    } else if (c === '"') quoted = true;
-    else if (c === SEPARATOR) {
+    } else if (c === '"' && atFieldStart) {
+      quoted = true;
+      atFieldStart = false;
+    } else if (c === SEPARATOR) {
       fields.push(field);
       field = "";
-    } else field += c;
+      atFieldStart = true;
+    } else {
+      field += c;
+      if (!FIELD_BLANK.test(c)) atFieldStart = false;
+    }
   }
   // A carriage return just before the line feed belongs to the line end.
   if (i < text.length && field.endsWith("\r")) field = field.slice(0, -1);
@@ -64,24 +75,40 @@ function scanRecord(text: string, start: number, quotedLineFeeds: boolean): Scan
   return { fields, end: i, open: quoted && i === text.length };
 }
 
+/** One record and the file line (from 1) it begins on. */
+export interface CsvRecord {
+  line: number;
+  fields: string[];
+}
+
 /**
- * The records of a CSV text, each as its trimmed fields. One leading BOM is
- * dropped; blank lines are skipped wherever they stand. A line feed inside
- * quotes stays in its field. A quote still open at the end of the text ends
- * its field at the end of its own line, and reading goes on from the next line.
+ * The records of a CSV text, each as its trimmed fields with the line it
+ * begins on. One leading BOM is dropped; blank lines are skipped wherever they
+ * stand. A line feed inside quotes stays in its field. A quote still open at
+ * the end of the text ends its field at the end of its own line, and reading
+ * goes on from the next line.
  */
-export function readCsvRecords(text: string): string[][] {
+export function readCsvLines(text: string): CsvRecord[] {
   const body = text.startsWith(BOM) ? text.slice(1) : text;
-  const records: string[][] = [];
+  const records: CsvRecord[] = [];
   let start = 0;
+  let line = 1;
   while (start < body.length) {
     let rec = scanRecord(body, start, true);
     if (rec.open) rec = scanRecord(body, start, false);
     const lineEnd = rec.end;
     const raw = body.slice(start, lineEnd);
     start = lineEnd + 1;
+    const first = line;
+    for (let k = raw.indexOf("\n"); k >= 0; k = raw.indexOf("\n", k + 1)) line++;
+    line++;
     if (BLANK.test(raw)) continue;
-    records.push(rec.fields.map((f) => f.trim()));
+    records.push({ line: first, fields: rec.fields.map((f) => f.trim()) });
   }
   return records;
+}
+
+/** The records of a CSV text as their trimmed fields (see `readCsvLines`). */
+export function readCsvRecords(text: string): string[][] {
+  return readCsvLines(text).map((r) => r.fields);
 }

@@ -14,6 +14,12 @@ describe("decodeTextBytes", () => {
     ["Windows-1252 umlauts", cp1252([0x4d, 0xfc, 0x6c, 0x6c, 0x65, 0x72, 0x3b, 0xc4, 0xdf]), "Müller;Äß"],
     ["Windows-1252 euro sign and German quotes", cp1252([0x80, 0x20, 0x84, 0x78, 0x93]), "€ „x“"],
     ["UTF-8 cut off in the middle of a character is not UTF-8", new Uint8Array([...utf8("Ma"), 0xc3]), "MaÃ"],
+    [
+      "UTF-8 with BOM and one broken byte stays UTF-8, the byte as U+FFFD",
+      new Uint8Array([0xef, 0xbb, 0xbf, ...utf8("Größe;Maß"), 0xe4, ...utf8(";Ä")]),
+      "Größe;Maß\ufffd;Ä",
+    ],
+    ["only a BOM", new Uint8Array([0xef, 0xbb, 0xbf]), ""],
   ])("%s", (_label, bytes, text) => {
     expect(decodeTextBytes(bytes)).toBe(text);
   });

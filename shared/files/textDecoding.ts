@@ -1,6 +1,8 @@
 // Text of a picked file. German spreadsheet programs save CSV in Windows-1252
 // unless told otherwise, so a file that is not valid UTF-8 is read in that
-// code page instead of turning its umlauts into U+FFFD.
+// code page instead of turning its umlauts into U+FFFD. A file that opens with
+// the UTF-8 byte order mark says what it is: one broken byte in it must not
+// turn every umlaut into two characters.
 
 // Bytes 80–9F of Windows-1252; the five unassigned ones keep their C1 code points.
 const CP1252_80_9F =
@@ -20,8 +22,14 @@ function decodeWindows1252(bytes: Uint8Array): string {
   return parts.join("");
 }
 
-/** UTF-8 (a leading byte order mark dropped) when the bytes are valid UTF-8, else Windows-1252. */
+const UTF8_BOM = [0xef, 0xbb, 0xbf];
+
+/**
+ * UTF-8 (a leading byte order mark dropped) when the bytes start with that
+ * mark, broken bytes as U+FFFD; else UTF-8 when they are valid UTF-8; else Windows-1252.
+ */
 export function decodeTextBytes(bytes: Uint8Array): string {
+  if (UTF8_BOM.every((b, i) => bytes[i] === b)) return new TextDecoder("utf-8").decode(bytes);
   try {
     return new TextDecoder("utf-8", { fatal: true }).decode(bytes);
   } catch {

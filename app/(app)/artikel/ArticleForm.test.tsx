@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, ensureSection, type Article, type Section } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failWritesWithQuota } from "@/store/testing";
 import { ArticleForm } from "./ArticleForm";
 
 vi.mock("@/shared/photos", () => ({
@@ -95,6 +95,21 @@ describe("ArticleForm, edit", () => {
     expect(await screen.findByText("Error: Ungültige Menge")).toBeTruthy();
     expect(onClose).not.toHaveBeenCalled();
     expect(await getDb().articles.get(rohr.id)).toEqual(rohr);
+  });
+
+  test.each([["edit"], ["new"]])("on a full disk, saving (%s) says so in German and keeps what was typed", async (mode) => {
+    const { sections, rohr } = await seed();
+    const before = await getDb().articles.toArray();
+    await failWritesWithQuota(getDb());
+    const onClose = vi.fn();
+    render(<ArticleForm artikel={mode === "edit" ? rohr : undefined} sections={sections} onClose={onClose} />);
+    type("Artikelnummer", "M-9");
+    type("Name *", "Muffe 1/2\"");
+    fireEvent.click(screen.getByRole("button", { name: mode === "edit" ? "Speichern" : "Anlegen" }));
+    expect(await screen.findByText("Der Speicher ist voll – die Änderung wurde nicht gespeichert.")).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect([field("Artikelnummer").value, field("Name *").value]).toEqual(["M-9", 'Muffe 1/2"']);
+    expect(await getDb().articles.toArray()).toEqual(before);
   });
 
   test("saving an article deleted meanwhile reports it instead of pretending success", async () => {

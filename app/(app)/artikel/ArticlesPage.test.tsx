@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, ensureSection } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failWritesWithQuota } from "@/store/testing";
 
 let search = "";
 vi.mock("next/navigation", () => ({ useSearchParams: () => new URLSearchParams(search) }));
@@ -80,6 +80,20 @@ describe("ArticlesPage", () => {
     expect(confirm).toHaveBeenCalledWith('Artikel "Rohr" (R-1001) wirklich löschen?');
     await waitFor(() => expect(rowNumbers()).not.toContain("R-1001"));
     expect(await getDb().movements.where("articleId").equals(r).count()).toBe(2);
+  });
+
+  test("a deletion that fails on a full disk says so in German and keeps the article", async () => {
+    await seed();
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    render(<ArticlesPage />);
+    await screen.findByText("R-1001");
+    await failWritesWithQuota(getDb());
+    fireEvent.click(within(screen.getByText("R-1001").closest("tr")!).getByRole("button", { name: "Löschen" }));
+    await waitFor(() =>
+      expect(alert).toHaveBeenCalledWith("Löschen fehlgeschlagen: Der Speicher ist voll – die Änderung wurde nicht gespeichert."),
+    );
+    expect(await getDb().articles.where("artikelnummer").equals("R-1001").count()).toBe(1);
   });
 
   test("sorting by stock value puts articles without a price after priced ones", async () => {

@@ -22,6 +22,7 @@ import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
 import { allArticles, allSections, deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
+import { writeFailureText } from "@/shared/errorText";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
 import {
@@ -52,8 +53,8 @@ const TIPP =
 
 function deleteArticle(artikel: Article) {
   if (!window.confirm(`Artikel "${artikel.name}" (${artikel.artikelnummer}) wirklich löschen?`)) return;
-  // A failed deletion shows nothing; the list simply stays as it is.
-  deleteStoredArticle(artikel.id).catch(() => undefined);
+  // The list stays as it is; the alert says why.
+  deleteStoredArticle(artikel.id).catch((error) => window.alert(`Löschen fehlgeschlagen: ${writeFailureText(error)}`));
 }
 
 export function ArticlesPage() {

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, type Article } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failWritesWithQuota } from "@/store/testing";
 import { BookingDialog } from "./BookingDialog";
 
 async function article(menge: number): Promise<Article> {
@@ -80,6 +80,19 @@ describe("BookingDialog", () => {
     fireEvent.click(buchen());
     await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
     expect((await getDb().articles.get(a.id))?.menge).toBe(0);
+  });
+
+  test("on a full disk the booking says so in German, keeps the quantity and books nothing", async () => {
+    const a = await article(10);
+    await failWritesWithQuota(getDb());
+    const onClose = vi.fn();
+    render(<BookingDialog artikel={a} startRichtung="entnahme" onClose={onClose} />);
+    fireEvent.change(quantity(), { target: { value: "3" } });
+    fireEvent.click(buchen());
+    expect(await screen.findByText("Der Speicher ist voll – die Änderung wurde nicht gespeichert.")).toBeTruthy();
+    expect(onClose).not.toHaveBeenCalled();
+    expect(quantity().value).toBe("3");
+    expect((await getDb().articles.get(a.id))?.menge).toBe(10);
   });
 
   test("an article deleted after opening shows the store's error as Name: message and books nothing", async () => {

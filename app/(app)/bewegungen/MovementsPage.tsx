@@ -7,6 +7,7 @@ import { useLiveQuery } from "dexie-react-hooks";
 import { ArrowDownRight, ArrowUpRight, Download, Search, Undo2 } from "lucide-react";
 import { useState } from "react";
 import { CSV_MEDIA_TYPE, downloadFile, movementsCsvFileName } from "@/shared/files/download";
+import { writeFailureText } from "@/shared/errorText";
 import { exportMovementsCsv } from "@/shared/files/movementsCsv";
 import { formatDateTime, formatNumber } from "@/shared/format";
 import { formatDelta, isIncoming } from "@/shared/movementDelta";
@@ -40,9 +41,9 @@ async function cancelMovement(m: Movement) {
     if (!window.confirm(cancelQuestion(m))) return;
     await bookCancellation(m);
   } catch (error) {
-    // A failed counter-booking leaves the journal as it was; the page shows nothing,
-    // the console keeps the reason.
+    // A failed counter-booking leaves the journal as it was; the console keeps the engine's reason.
     console.error("Storno fehlgeschlagen:", error);
+    window.alert(`Storno fehlgeschlagen: ${writeFailureText(error)}`);
   }
 }
 

@@ -12,6 +12,7 @@ import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
 import { allArticles, allSections, countMovementsAfter, movementsNewestFirst, seedDemoData } from "@/store";
+import { writeFailureText } from "@/shared/errorText";
 import {
   articleCountBySection,
   criticalArticles,
@@ -178,7 +179,7 @@ function WelcomeCard() {
             className="btn btn-acc"
             onClick={() => {
               // No progress display: the live queries show the data as the seed stores it.
-              seedDemoData().catch(() => undefined);
+              seedDemoData().catch((error) => window.alert(`Beispieldaten nicht geladen: ${writeFailureText(error)}`));
             }}
           >
             Beispieldaten laden

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, ensureSection, setMeta, STOCKTAKE_STORAGE_KEY } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failWritesWithQuota } from "@/store/testing";
 
 const testAssistantConnection = vi.fn();
 vi.mock("@/assistant", () => ({ API_KEY_STORAGE_KEY: "kistenwart.apikey", testAssistantConnection }));
@@ -231,6 +231,23 @@ describe("Daten & Sicherung", () => {
     const input = pick("csv-file", "Artikelnummer;Name;Sektion", "leer.csv");
     expect(input.value).toBe("");
     await waitFor(() => expect(alert).toHaveBeenCalledWith("CSV-Import fehlgeschlagen: Die CSV enthält keine Datenzeilen."));
+  });
+
+  test("on a full disk an import, a restore and a new section each say so in German; the data stay", async () => {
+    await ensureSection("Rohre");
+    const { alert } = answerDialogs({ confirm: [true] });
+    await renderPage();
+    await failWritesWithQuota(getDb());
+    const full = "Der Speicher ist voll – die Änderung wurde nicht gespeichert.";
+    pick("csv-file", "Name;Menge\r\nRohr;2", "artikel.csv");
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(`CSV-Import fehlgeschlagen: ${full}`));
+    pick("restore-file", JSON.stringify({ app: "kistenwart", sections: [] }), "sicherung.json");
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(`Import fehlgeschlagen: ${full}`));
+    fireEvent.change(nameField(), { target: { value: "Platten" } });
+    fireEvent.click(screen.getByRole("button", { name: /Anlegen/ }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(`Sektion nicht angelegt: ${full}`));
+    expect(nameField().value).toBe("Platten");
+    expect(await sectionNames()).toEqual(["Rohre"]);
   });
 
   test("a restore asks first; declining changes nothing; a foreign JSON file gives the alert", async () => {

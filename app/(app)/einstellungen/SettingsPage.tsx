@@ -16,7 +16,7 @@ import {
 } from "lucide-react";
 import { useRef, useState, type ChangeEvent, type FormEvent } from "react";
 import { API_KEY_STORAGE_KEY, testAssistantConnection } from "@/assistant";
-import { errorMessage } from "@/shared/errorText";
+import { errorMessage, writeFailureText } from "@/shared/errorText";
 import { exportArticlesCsv, importArticlesCsv } from "@/shared/files/articlesCsv";
 import { exportBackupJson, restoreBackupJson } from "@/shared/files/backup";
 import {
@@ -122,15 +122,18 @@ function SectionsCard({ sections, articles }: { sections: Section[]; articles: A
         return;
       }
       setName("");
-    } catch {
+    } catch (error) {
       // The list shows what the database holds; the field keeps its text.
+      window.alert(`Sektion nicht angelegt: ${writeFailureText(error)}`);
     }
   };
 
   const rename = async (section: Section) => {
     const target = renameTarget(window.prompt("Neuer Name für die Sektion:", section.name), section.name);
     if (target === null) return;
-    await renameSection(section.id, target).catch(() => undefined);
+    await renameSection(section.id, target).catch((error) =>
+      window.alert(`Sektion nicht umbenannt: ${writeFailureText(error)}`),
+    );
   };
 
   const remove = async (section: Section) => {
@@ -144,8 +147,9 @@ function SectionsCard({ sections, articles }: { sections: Section[]; articles: A
       const result = await deleteSection(section.id);
       // An article may have arrived since the list was drawn.
       if (!result.deleted) window.alert(sectionNotEmptyText(section.name, result.articleCount));
-    } catch {
+    } catch (error) {
       // Nothing deleted; the list shows what the database holds.
+      window.alert(`Sektion nicht gelöscht: ${writeFailureText(error)}`);
     }
   };
 
@@ -234,7 +238,7 @@ function DataCard({ showFlash }: { showFlash: Flash }) {
       await restoreBackupJson(await readTextFile(file));
       showFlash("Sicherung erfolgreich wiederhergestellt. ✓");
     } catch (error) {
-      window.alert("Import fehlgeschlagen: " + errorMessage(error));
+      window.alert("Import fehlgeschlagen: " + writeFailureText(error));
     }
   };
 
@@ -242,7 +246,7 @@ function DataCard({ showFlash }: { showFlash: Flash }) {
     try {
       showFlash(csvImportFlash(await importArticlesCsv(await readTextFile(file))));
     } catch (error) {
-      window.alert("CSV-Import fehlgeschlagen: " + errorMessage(error));
+      window.alert("CSV-Import fehlgeschlagen: " + writeFailureText(error));
     }
   };
 
@@ -386,7 +390,7 @@ function DangerZoneCard({ showFlash }: { showFlash: Flash }) {
     try {
       await deleteAllData();
     } catch (error) {
-      window.alert("Löschen fehlgeschlagen: " + errorMessage(error));
+      window.alert("Löschen fehlgeschlagen: " + writeFailureText(error));
       return;
     }
     try {

@@ -127,6 +127,20 @@ describe("count view", () => {
     expect(stored().counts).toEqual({ [r1]: "12" });
   });
 
+  test("a write the storage drops without an error (full disk in the desktop window) shows the warning too", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "9" });
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    const setItem = vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {});
+    type("R-1", "11");
+    expect(screen.queryByRole("alert")).toBeNull();
+    const alert = await screen.findByRole("alert", {}, { timeout: 3000 });
+    expect(alert.textContent).toMatch(/^Die letzte Eingabe konnte nicht gespeichert werden/);
+    expect(field("R-1").value).toBe("11");
+    setItem.mockRestore();
+  });
+
   test("declining the abort keeps everything; agreeing drops the stocktake without booking", async () => {
     const [r1] = await threeArticles();
     runStocktake({ [r1]: "3" });

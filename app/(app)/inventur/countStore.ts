@@ -1,9 +1,14 @@
 // The entries of a running stocktake, held outside React so that a keystroke
 // re-renders only its own row and the figures that depend on all entries.
 // Every change writes the whole running stocktake to window storage; a refused
-// write is remembered until the next write succeeds.
+// write is remembered until the next write succeeds. A moment after each write
+// the storage is read back: on a full disk the desktop web view drops a write
+// without an error.
 
-import { writeRunningStocktake, type RunningStocktake } from "@/store";
+import { isRunningStocktakeStored, writeRunningStocktake, type RunningStocktake } from "@/store";
+
+/** How long after a write the storage is read back; the web view drops a write within a second. */
+export const STORED_CHECK_MS = 1500;
 
 type Listener = () => void;
 
@@ -14,11 +19,25 @@ export class CountStore {
   private readonly allListeners = new Set<Listener>();
   private version = 0;
   private failed: boolean;
+  private check: ReturnType<typeof setTimeout> | null = null;
 
   constructor(running: RunningStocktake, saveFailed = false) {
     this.startedAt = running.startedAt;
     this.counts = { ...running.counts };
     this.failed = saveFailed;
+    if (!saveFailed) this.checkStoredLater();
+  }
+
+  // Only the last write is checked; a later one replaces the pending look.
+  private checkStoredLater(): void {
+    if (this.check !== null) clearTimeout(this.check);
+    const written = this.snapshot();
+    this.check = setTimeout(() => {
+      this.check = null;
+      if (this.failed || written.counts !== this.counts || isRunningStocktakeStored(written)) return;
+      this.failed = true;
+      this.allListeners.forEach((l) => l());
+    }, STORED_CHECK_MS);
   }
 
   entry(id: string): string | undefined {
@@ -44,6 +63,7 @@ export class CountStore {
     try {
       writeRunningStocktake(this.snapshot());
       this.failed = false;
+      this.checkStoredLater();
     } catch {
       this.failed = true;
     }

@@ -7,7 +7,7 @@ import subprocess
 import threading
 import time
 
-from desktop_e2e import TITLE, across_restart, check, profile_environment, scratch_folder, wait_for
+from desktop_e2e import TITLE, across_restart, check, profile_environment, scratch_folder, wait_for, with_session
 
 FIGURES = "return document.body.innerText"
 BACKUP_NAME = re.compile(r"^kistenwart-sicherung-\d{4}-\d{2}-\d{2}\.json$")
@@ -104,3 +104,58 @@ def case_settings_file_chooser_opens(options):
         finally:
             program.kill()
             program.wait()
+
+
+def restore_file(session, path, question_answer=True):
+    """Hands `path` to the restore input from a second thread while this one answers the question."""
+    restore = session.find_css("input[type=file][accept='.json']")
+    setter = threading.Thread(target=session.send_keys, args=(restore, str(path)), daemon=True)
+    setter.start()
+    accept_alert(session, "Achtung: Die Wiederherstellung ERSETZT alle vorhandenen Daten "
+                          "(Sektionen, Artikel, Bewegungen, Inventuren). Fortfahren?")
+    return setter
+
+
+def case_settings_restore_checks_fields(options):
+    """A backup whose movements lack their texts restores and the journal search
+    works on it; one with an id the key generator cannot count past is refused
+    with the German message that names its place."""
+    roots = []
+    t = "2026-12-14T09:30:00.000Z"
+    good = {
+        "app": "kistenwart", "version": 2,
+        "sections": [{"id": 1, "name": "Rohre", "farbe": "#fbbf24", "createdAt": t}],
+        "articles": [{"id": 1, "artikelnummer": "R-1", "name": "Rohr", "sectionId": 1, "menge": 5, "einheit": "m",
+                      "createdAt": t, "updatedAt": t, "bildDataUrl": None}],
+        "movements": [
+            {"id": 1, "articleId": 1, "label": "R-1 · Rohr", "einheit": "m", "delta": 5, "neuerBestand": 5,
+             "typ": "neu", "createdAt": t},
+            {"id": 2, "articleId": 1, "label": None, "einheit": "m", "delta": 1, "neuerBestand": 6,
+             "typ": "zugang", "notiz": "Lieferung Nord", "createdAt": t},
+        ],
+    }
+    poisoned = {**good, "articles": [{**good["articles"][0], "id": 2 ** 53}]}
+
+    def body(session):
+        root = roots[0]
+        (root / "gut.json").write_text(json.dumps(good), encoding="utf-8")
+        (root / "kaputt.json").write_text(json.dumps(poisoned), encoding="utf-8")
+        open_settings(session)
+
+        restore_file(session, root / "kaputt.json")
+        accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „articles“, "
+                              "Position 1: „id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")
+
+        setter = restore_file(session, root / "gut.json")
+        setter.join(30)
+        wait_for("the restore flash", lambda: "Sicherung erfolgreich wiederhergestellt. ✓" in session.script(FIGURES))
+
+        session.script("location.href = '/bewegungen'")
+        search = wait_for("the journal's search field",
+                          lambda: session.find_css("input[placeholder='Artikel oder Notiz suchen …']", required=False))
+        session.send_keys(search, "nord")
+        wait_for("the found movement", lambda: "Lieferung Nord" in session.script(FIGURES))
+        text = session.script(FIGURES)
+        check("Application error" not in text and "R-1 · Rohr" not in text, f"journal after the search: {text[:300]!r}")
+
+    with_session(options, body, root_out=roots)

@@ -7,8 +7,13 @@ namespace kistenbote::platform::gtk {
 
 void openOutside(GtkWindow* parent, const std::string& address) noexcept
 {
+    // The plain GIO call: gtk_show_uri_on_window with a parent launches
+    // asynchronously and reports success before it knows of a handler.
+    GdkDisplay* display = parent ? gtk_widget_get_display(GTK_WIDGET(parent)) : gdk_display_get_default();
+    auto context = adopt(display ? gdk_display_get_app_launch_context(display) : nullptr);
     GError* raw = nullptr;
-    if (gtk_show_uri_on_window(parent, address.c_str(), GDK_CURRENT_TIME, &raw))
+    if (g_app_info_launch_default_for_uri(address.c_str(), context ? G_APP_LAUNCH_CONTEXT(context.get()) : nullptr,
+                                          &raw))
         return;
     GErrorPtr error(raw);
     // The toolkit's reason is English and technical: it goes to the log only.

@@ -99,6 +99,19 @@ def xdotool(*args, env=None):
     return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20, env=env)
 
 
+def program_dialogs(title="Kistenbote"):
+    """The visible dialog windows (GTK's type hint, on top of a window of the
+    program) with exactly this title, as xprop describes them."""
+    found = xdotool("search", "--onlyvisible", "--name", f"^{title}$").stdout.split()
+    dialogs = []
+    for window in found:
+        props = subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE", "WM_TRANSIENT_FOR"],
+                               capture_output=True, text=True, timeout=10).stdout
+        if "_NET_WM_WINDOW_TYPE_DIALOG" in props:
+            dialogs.append(props)
+    return dialogs
+
+
 def click_at(options, point):
     """A real pointer click at a point of the main window's view (CSS pixels)."""
     described = helper(options, "describe", TITLE, "10")
@@ -138,8 +151,7 @@ def case_script_dialogs_are_the_programs(options):
             click_at(options, where["settings"])
             time.sleep(3)
             click_at(options, where["rename"])
-            check(helper(options, "describe", "Kistenbote", "15").returncode == 0,
-                  "no dialog titled 'Kistenbote' for the page's prompt")
+            wait_for("a dialog titled 'Kistenbote' for the page's prompt", program_dialogs, timeout=15)
             # The entry holds the old name, selected: typing replaces it.
             xdotool("key", "--clearmodifiers", "ctrl+a")
             xdotool("type", "--delay", "30", "Umbenannt im Dialog")
@@ -186,7 +198,7 @@ def case_second_start_without_bus(options):
             session.script("localStorage.setItem('kistenwart.inventur', arguments[0])", token)
             second = start_product(options, env)
             try:
-                check(helper(options, "describe", "Kistenbote", "30").returncode == 0,
+                check(helper(options, "describe", "Kistenbote", "20").returncode == 0,
                       "no message from the second start")
                 check(helper(options, "count", TITLE).stdout.strip() == "1", "the second start opened a window")
                 check(second.poll() is None, "the second start did not wait for its message")

@@ -3,6 +3,7 @@
 // the main window, the page's own popups, outside addresses handed to the
 // desktop, and recovery from a lost web process.
 #include "platform/app_address.hpp"
+#include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/outside_links.hpp"
@@ -217,7 +218,11 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
         shell->schemeServer_ = std::move(server).value();
         shell->schemeServer_->registerOn(context, shell->options_.appScheme.c_str());
     }
-    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    g_signal_connect(context, "download-started",
+                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
+                         followDownload(download);
+                     }),
+                     nullptr);
 
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -335,7 +340,13 @@ WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
             gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
+    // The view fills the window below its download bar and follows its size.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* bar = newDownloadBar();
+    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    attachDownloadBar(window, bar);
     return view;
 }
 

@@ -9,7 +9,7 @@ import time
 
 from desktop_e2e import (IDB, TITLE, ADD_BUTTON, Session, WebDriver, check, outside_addresses, profile_environment,
                          scratch_folder, wait_for, with_session)
-from cases_host import descendants, helper, start_product, stop_all
+from cases_host import descendants, helper, near, start_product, stop_all
 
 MAIL = "kontakt@kistenbote.example"
 PATH = "return location.pathname"
@@ -237,3 +237,68 @@ def case_second_start_without_bus(options):
         def read(session, driver):
             check(session.async_script(IDB, "read", token).get("value") == token, "data lost")
         drive(options, env, read)
+
+
+def logged_session(options, root):
+    """The test flavour behind a wrapper that keeps its log in root/program.log."""
+    log = root / "program.log"
+    wrapper = root / "program.sh"
+    wrapper.write_text(f'#!/bin/sh\nexec "{options.automation}" "$@" 2>>"{log}"\n')
+    wrapper.chmod(0o755)
+    return str(wrapper), log
+
+
+FAILED_RED = (0xf8, 0x71, 0x71)  # the page's --color-bad
+
+
+def bar_colour(options):
+    """The colour at the top left of the main window, where the download bar
+    shows above the page."""
+    described = helper(options, "describe", TITLE, "10")
+    check(described.returncode == 0, f"no main window: {described.stderr}")
+    window = json.loads(described.stdout)
+    read = helper(options, "pixel", f"{window['x'] + 4},{window['y'] + 4}")
+    return tuple(int(v) for v in read.stdout.split())
+
+
+def case_download_says_where_it_went(options):
+    """A saved backup is named with its folder above the page; a download
+    folder that cannot be made says why the file was not saved."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        binary, log = logged_session(options, root)
+        folder = root / "Heruntergeladen"
+        driver = WebDriver(options.webdriver, env)
+        try:
+            session = Session(driver, binary)
+            try:
+                session.wait_loaded()
+                page = bar_colour(options)
+                backup = "//button[contains(normalize-space(), 'Sicherung (JSON)')]"
+                session.script("location.href = '/einstellungen'")
+                wait_for("the settings page", lambda: session.find_xpath(backup, required=False))
+                session.find_xpath(backup, click=True)
+                saved = wait_for("the backup file", lambda: [p for p in folder.glob("*.json")] if folder.is_dir()
+                                 else None, timeout=20)
+                path = str(saved[0])
+                wait_for("the report of the saved file",
+                         lambda: f"download saved: {path}" in log.read_text(errors="replace"), timeout=15)
+                info = wait_for("the bar above the page", lambda: (lambda c: c if not near(c, page) else None)(
+                    bar_colour(options)))
+
+                # A file where the download folder should be: nothing is saved, the bar says why.
+                for p in folder.iterdir():
+                    p.unlink()
+                folder.rmdir()
+                folder.write_text("kein Ordner")
+                session.find_xpath(backup, click=True)
+                wait_for("the report of the failure",
+                         lambda: f"wurde nicht gespeichert: Der Download-Ordner {folder} fehlt"
+                         in log.read_text(errors="replace"), timeout=15)
+                error = wait_for("the bar to turn red", lambda: (lambda c: c if near(c, FAILED_RED, 8) else None)(
+                    bar_colour(options)))
+                check(folder.read_text() == "kein Ordner", "the file in the folder's place changed")
+            finally:
+                session.end()
+        finally:
+            driver.close()

@@ -147,6 +147,10 @@ def case_web_process_killed(options):
             helper(options, "close", "Kistenbote", "5")
             wait_for("the message to go", lambda: helper(options, "count", "Kistenbote").stdout.strip() == "0")
             check(bool(descendants(driver.process.pid)), "the program ended")
+            # The session is gone with the web process: the window is closed by
+            # hand, so the next start does not find the profile held.
+            helper(options, "close", TITLE, "5")
+            wait_for("the program to end", lambda: not descendants(driver.process.pid), timeout=30)
 
         drive(options, env, crash)
 

@@ -9,7 +9,7 @@ import time
 
 from desktop_e2e import (IDB, TITLE, ADD_BUTTON, Session, WebDriver, check, outside_addresses, profile_environment,
                          scratch_folder, wait_for, with_session)
-from cases_host import descendants, helper, near, start_product, stop_all
+from cases_host import descendants, helper, near, pixel, start_product, stop_all
 
 MAIL = "kontakt@kistenbote.example"
 PATH = "return location.pathname"
@@ -113,12 +113,11 @@ def program_dialogs(title="Kistenbote"):
 
 
 def click_at(options, point):
-    """A real pointer click at a point of the main window's view (CSS pixels)."""
-    described = helper(options, "describe", TITLE, "10")
-    check(described.returncode == 0, f"no main window: {described.stderr}")
-    window = json.loads(described.stdout)
-    x, y = window["x"] + point[0], window["y"] + point[1]
-    xdotool("mousemove", "--sync", str(x), str(y))
+    """A real pointer click at a point of the main window's view (CSS pixels),
+    with or without a window manager's frame around it."""
+    found = wait_for("the main window", lambda: xdotool("search", "--onlyvisible", "--name",
+                                                          f"^{TITLE}$").stdout.split(), timeout=10)
+    xdotool("mousemove", "--sync", "--window", found[0], str(point[0]), str(point[1]))
     xdotool("click", "1")
 
 
@@ -302,3 +301,74 @@ def case_download_says_where_it_went(options):
                 session.end()
         finally:
             driver.close()
+
+
+ARTICLES = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const read = open.result.transaction('articles').objectStore('articles').count();
+  read.onsuccess = () => { open.result.close(); done(read.result); };
+};
+"""
+CRITICAL_CHIP = "//button[normalize-space()='Nur kritische']"
+
+
+def settled_change(options, spot, before):
+    """The colour at spot once it differs from before and has stopped moving
+    (the chip fades between its states)."""
+    first = pixel(options, *spot)
+    time.sleep(0.2)
+    second = pixel(options, *spot)
+    return second if near(first, second, 0) and not near(second, before, 2) else None
+
+
+def case_click_after_escape_counts(options):
+    """In the product, Esc on the delete question answers "Abbrechen" (the
+    article stays), and the very next real click on "Nur kritische" toggles it,
+    round after round."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        where = {}
+
+        def measure(session, driver):
+            session.load_demo_data()
+            session.script("location.href = '/artikel'")
+            wait_for("the articles page", lambda: session.find_xpath(CRITICAL_CHIP, required=False))
+            time.sleep(1)
+            where["delete"] = session.script(RECT, "(//button[@aria-label='Löschen'])[1]")
+            where["chip"] = session.script(RECT, CRITICAL_CHIP)
+            where["articles"] = session.script(RECT, "(//a[normalize-space()='Artikel'])[1]")
+            where["count"] = session.async_script(ARTICLES)
+            session.script("location.href = '/dashboard'")
+            wait_for("the dashboard", lambda: session.script(PATH) == "/dashboard")
+            session.close_window()
+        drive(options, env, measure)
+        check(all(where.get(k) for k in ("delete", "chip", "articles")), f"buttons not found: {where}")
+
+        program = start_product(options, env)
+        try:
+            check(helper(options, "describe", TITLE, "30").returncode == 0, "the product window did not open")
+            time.sleep(3)
+            click_at(options, where["articles"])
+            time.sleep(2)
+            window = json.loads(helper(options, "describe", TITLE, "10").stdout)
+            # A point inside the chip left of its label: its background says whether it is on.
+            spot = (window["x"] + where["chip"][0] - 30, window["y"] + where["chip"][1])
+            seen = [pixel(options, *spot)]
+            for round_ in range(3):
+                click_at(options, where["delete"])
+                wait_for("the delete question", program_dialogs, timeout=15)
+                xdotool("key", "Escape")
+                wait_for("the question to close", lambda: not program_dialogs(), timeout=10)
+                click_at(options, where["chip"])
+                seen.append(wait_for(f"round {round_}: the chip to toggle on the first click",
+                                     lambda: settled_change(options, spot, seen[-1]), timeout=5))
+            check(near(seen[0], seen[2], 2) and near(seen[1], seen[3], 2), f"chip colours {seen}")
+        finally:
+            codes = stop_all([program], options)
+        check(codes == [0], f"product exit codes {codes}")
+
+        def read(session, driver):
+            count = session.async_script(ARTICLES)
+            check(count == where["count"], f"articles before {where['count']}, after Esc {count}")
+        drive(options, env, read)

@@ -7,7 +7,7 @@ import signal
 import subprocess
 import time
 
-from desktop_e2e import (IDB, TITLE, ADD_BUTTON, Session, WebDriver, check, outside_addresses, profile_environment,
+from desktop_e2e import (IDB, TITLE, ADD_BUTTON, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
                          scratch_folder, wait_for, with_session)
 from cases_host import descendants, helper, near, pixel, start_product, stop_all
 
@@ -275,7 +275,10 @@ def case_download_says_where_it_went(options):
                 page = bar_colour(options)
                 backup = "//button[contains(normalize-space(), 'Sicherung (JSON)')]"
                 session.script("location.href = '/einstellungen'")
-                wait_for("the settings page", lambda: session.find_xpath(backup, required=False))
+                try:
+                    wait_for("the settings page", lambda: session.find_xpath(backup, required=False))
+                except Exception as e:
+                    raise Failure(f"{e}; at {session.url()}: {session.script('return document.body.innerText')[:300]!r}")
                 session.find_xpath(backup, click=True)
                 saved = wait_for("the backup file", lambda: [p for p in folder.glob("*.json")] if folder.is_dir()
                                  else None, timeout=20)

@@ -79,8 +79,8 @@ void attachDownloadBar(GtkWidget* window, GtkWidget* bar) { g_object_set_data(G_
 void showDownloadSaved(GtkWidget* bar, const std::filesystem::path& file) noexcept
 {
     try {
-        const std::string text = "\u201e" + file.filename().string() + "\u201c gespeichert in " +
-                                 file.parent_path().string();
+        const std::string text =
+            "\u201e" + file.filename().string() + "\u201c gespeichert in " + file.parent_path().string();
         g_message("download saved: %s", file.c_str());
         show(bar, GTK_MESSAGE_INFO, text, file.parent_path().c_str());
     } catch (...) {

@@ -90,10 +90,9 @@ void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) noexcep
     try {
         // WebKit's own text is English: the reason is said here.
         const std::string folder = downloadFolder().string();
-        reportFailure(download,
-                      g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)
-                          ? "In den Ordner " + folder + " lässt sich nicht schreiben."
-                          : std::string("Die Daten kamen nicht vollständig an."));
+        reportFailure(download, g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)
+                                    ? "In den Ordner " + folder + " lässt sich nicht schreiben."
+                                    : std::string("Die Daten kamen nicht vollständig an."));
     } catch (...) {
     }
 }

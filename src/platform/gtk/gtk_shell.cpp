@@ -135,7 +135,7 @@ private:
 
     ShellOptions options_;
     std::optional<ProfileLock> profileLock_; // held from before the profile opens until the shell ends
-    GObjectPtr<GApplication> application_; // holds the identifier on the session bus, when there is one
+    GObjectPtr<GApplication> application_;   // holds the identifier on the session bus, when there is one
     std::unique_ptr<SchemeServer> schemeServer_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
@@ -218,11 +218,10 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
         shell->schemeServer_ = std::move(server).value();
         shell->schemeServer_->registerOn(context, shell->options_.appScheme.c_str());
     }
-    g_signal_connect(context, "download-started",
-                     G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
-                         followDownload(download);
-                     }),
-                     nullptr);
+    g_signal_connect(
+        context, "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) noexcept { followDownload(download); }),
+        nullptr);
 
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
     webkit_web_context_set_automation_allowed(context, TRUE);

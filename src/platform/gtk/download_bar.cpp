@@ -49,10 +49,14 @@ void show(GtkWidget* bar, GtkMessageType type, const std::string& text, const ch
 GtkWidget* newDownloadBar()
 {
     GtkWidget* bar = gtk_info_bar_new();
-    auto css = adopt(gtk_css_provider_new());
-    if (gtk_css_provider_load_from_data(css.get(), BarStyle, -1, nullptr))
-        gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(bar), GTK_STYLE_PROVIDER(css.get()),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    static bool styled = false; // one provider for the screen, whatever the number of windows
+    if (!styled) {
+        auto css = adopt(gtk_css_provider_new());
+        if (gtk_css_provider_load_from_data(css.get(), BarStyle, -1, nullptr))
+            gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(bar), GTK_STYLE_PROVIDER(css.get()),
+                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        styled = true;
+    }
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
     GtkWidget* open = gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Ordner öffnen", OpenFolder);
     g_object_set_data(G_OBJECT(bar), OpenKey, open);

@@ -273,6 +273,7 @@ def case_download_says_where_it_went(options):
             try:
                 session.wait_loaded()
                 page = bar_colour(options)
+                session.load_demo_data()  # a backup with something in it
                 backup = "//button[contains(normalize-space(), 'Sicherung (JSON)')]"
                 session.script("location.href = '/einstellungen'")
                 try:

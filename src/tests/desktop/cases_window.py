@@ -7,7 +7,7 @@ import signal
 import subprocess
 import time
 
-from desktop_e2e import (IDB, TITLE, ADD_BUTTON, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
+from desktop_e2e import (IDB, TITLE, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
                          scratch_folder, wait_for, with_session)
 from cases_host import descendants, helper, near, pixel, start_product, stop_all
 

@@ -1,6 +1,7 @@
 """Desktop cases of what the window itself adds to the web view: outside
-addresses handed to the desktop, the program's own script dialogs, the lock
-that keeps a second process off the profile, and what a download says."""
+addresses handed to the desktop, the program's own script dialogs and the
+click that follows one, the lock that keeps a second process off the profile,
+and what a download says."""
 import json
 import os
 import signal

@@ -1,6 +1,8 @@
 // The article table at different window widths: the name column gives way (one
-// line, ellipsis), so the table never grows past the card for a long name; a
-// card narrower than the table's 720 px minimum scrolls sideways.
+// line, ellipsis) down to 12 rem, so the table never grows past the card for a
+// long name; from 1024 px the storage location and then the section give way
+// before the name does; below, a card narrower than the table's 720 px minimum
+// scrolls sideways.
 import assert from "node:assert/strict";
 import { test } from "./lib/harness.mjs";
 import { articleRecord, articleRow, loadDemoData, writeTables } from "./lib/app.mjs";
@@ -22,6 +24,9 @@ const LAYOUT = () => {
     nameOneLine: name.getBoundingClientRect().height < 24,
     nameCut: name.scrollWidth > name.clientWidth,
     columns: [...document.querySelectorAll("thead th")].filter((th) => th.getBoundingClientRect().width > 0).length,
+    headers: [...document.querySelectorAll("thead th")].filter((th) => th.getBoundingClientRect().width > 0).map((th) => th.textContent.trim()),
+    nameWidth: row.children[1].getBoundingClientRect().width,
+    rem: parseFloat(getComputedStyle(document.documentElement).fontSize),
   };
 };
 
@@ -33,11 +38,19 @@ test("article table: the name gives way, so the actions stay inside the card; a 
   await page.goto(url("/artikel"));
   await articleRow(page, "A-0001").waitFor();
 
-  // Window widths: the desktop default and a little less; below 1024 px the
-  // storage column goes, below 768 px the sidebar, then a phone.
+  // Window widths: the desktop default, then the widths where the storage
+  // location (below 1280 px) and the section (1024 to 1151 px) give way to the
+  // name; below 1024 px the section is back and the card scrolls, below 768 px
+  // the sidebar goes, then a phone.
+  const ALL = ["Artikelnr.", "Artikel", "Sektion", "Lagerort", "Bestand", "Aktionen"];
+  const WITHOUT_STORAGE = ALL.filter((h) => h !== "Lagerort");
+  const NAME_FIRST = WITHOUT_STORAGE.filter((h) => h !== "Sektion");
   const cases = [
-    { width: 1280, columns: 6, scrolls: false },
-    { width: 1200, columns: 6, scrolls: false },
+    { width: 1280, columns: 6, scrolls: false, headers: ALL },
+    { width: 1200, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
+    { width: 1152, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
+    { width: 1151, columns: 4, scrolls: false, headers: NAME_FIRST },
+    { width: 1024, columns: 4, scrolls: false, headers: NAME_FIRST },
     { width: 1023, columns: 5, scrolls: true },
     { width: 900, columns: 5, scrolls: true },
     { width: 768, columns: 5, scrolls: true },
@@ -51,7 +64,9 @@ test("article table: the name gives way, so the actions stay inside the card; a 
     const what = `${c.width} px window, card ${got.cardWidth} px`;
     assert.equal(got.columns, c.columns, `${what}: visible columns`);
     assert.equal(got.nameOneLine && got.nameCut, true, `${what}: the long name stands on one line, cut`);
-    assert.equal(got.cardWidth < 720, c.scrolls, `${what}: card width against the table's minimum`);
+    if (c.width < 1024) assert.equal(got.cardWidth < 720, c.scrolls, `${what}: card width against the table's minimum`);
+    else assert.ok(got.nameWidth >= 12 * got.rem - 0.5, `${what}: the name column is ${got.nameWidth} px, under 12 rem`);
+    if (c.headers) assert.deepEqual(got.headers, c.headers, `${what}: the columns shown`);
     assert.equal(got.scrolls, c.scrolls, `${what}: sideways scrolling`);
     if (c.scrolls) assert.ok(Math.abs(got.tableWidth - 720) < 1, `${what}: the table keeps its 720 px minimum, not ${got.tableWidth}`);
     else assert.equal(got.deleteInside, true, `${what}: the first row's delete button lies inside the card`);

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth webkit2gtk-driver dbus chromium python3 xdotool
+  xvfb xauth webkit2gtk-driver dbus chromium python3 xdotool x11-utils
   nodejs npm
 )
 

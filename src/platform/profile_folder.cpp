@@ -1,7 +1,10 @@
-// Profile folder from the XDG base-directory rules.
+// Profile folder from the XDG base-directory rules, and its lock.
 #include "platform/profile_folder.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -64,6 +67,41 @@ base::Result<void> createPrivateFolder(const std::filesystem::path& folder)
     if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
         return failed(std::strerror(errno));
     return {};
+}
+
+ProfileLock& ProfileLock::operator=(ProfileLock&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+ProfileLock::~ProfileLock()
+{
+    if (fd_ >= 0)
+        ::close(fd_); // closing the last descriptor releases the flock
+}
+
+base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder)
+{
+    const auto path = folder / ProfileLockFileName;
+    // Close-on-exec: the web view's helper processes must not inherit the
+    // hold and keep it after the program ended.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return base::fail("cannot open the profile lock " + path.string() + ": " + std::strerror(errno));
+    ProfileLock lock(fd);
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK)
+            return std::optional<ProfileLock>();
+        return base::fail("cannot lock the profile " + path.string() + ": " + std::strerror(errno));
+    }
+    return std::optional<ProfileLock>(std::move(lock));
 }
 
 } // namespace kistenbote::platform

@@ -1,5 +1,6 @@
 // Where the web view keeps the page's storage: the user's per-user
-// application-data folders joined with the application identifier.
+// application-data folders joined with the application identifier, and the
+// lock that keeps a second process off it.
 #pragma once
 
 #include "base/result.hpp"
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kistenbote::platform {
 
@@ -26,5 +28,27 @@ base::Result<ProfileFolder> profileFolderFor(std::string_view identifier, const 
 // Creates the folder and its missing parents with mode 0700 and makes an
 // existing folder 0700: the page's database is for its user's eyes alone.
 base::Result<void> createPrivateFolder(const std::filesystem::path& folder);
+
+// An exclusive hold on a profile folder (flock on a file inside it). It ends
+// with this object or with the process, so a killed start never blocks the next.
+class ProfileLock {
+public:
+    ProfileLock(ProfileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    ProfileLock& operator=(ProfileLock&& other) noexcept;
+    ProfileLock(const ProfileLock&) = delete;
+    ProfileLock& operator=(const ProfileLock&) = delete;
+    ~ProfileLock();
+
+private:
+    friend base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder);
+    explicit ProfileLock(int fd) noexcept : fd_(fd) {}
+    int fd_;
+};
+
+inline constexpr const char* ProfileLockFileName = "kistenbote.lock";
+
+// Takes the folder's lock without waiting: nothing when another process holds
+// it, a failure when the lock file cannot be opened. The folder must exist.
+base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder);
 
 } // namespace kistenbote::platform

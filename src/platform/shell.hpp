@@ -41,7 +41,10 @@ public:
     // as the loop has started; its failure ends the loop and is returned.
     // Returns success when the main window has been closed. When another
     // process of the program already runs, its window is brought to the front
-    // instead, and run() returns success without running setup.
+    // instead, and run() returns success without running setup. When that
+    // process cannot be reached (no session bus) but holds the profile, run()
+    // says "<product> läuft bereits." in a message and returns success once
+    // the user closed it, without running setup or opening the profile.
     virtual base::Result<void> run(SetupHook setup) = 0;
 
     // Opens a top-level window whose web view starts at spec.startUrl. The first
@@ -56,7 +59,8 @@ protected:
 
 // Builds the platform's shell: toolkit, event loop, web context with the
 // profile folder and the app-scheme handler. Opens no window. Main thread only.
-// A second start finds the first one here and builds no web context.
+// A second start finds the first one here (on the session bus, or by the
+// profile folder's lock) and builds no web context.
 base::Result<std::unique_ptr<Shell>> buildShell(ShellOptions options);
 
 } // namespace kistenbote::platform

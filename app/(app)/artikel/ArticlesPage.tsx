@@ -51,6 +51,11 @@ type OpenDialog =
 const TIPP =
   " Artikeln · Tipp: USB-Scanner ins Suchfeld scannen oder Artikelnummer + Enter – öffnet direkt die Entnahme-Buchung";
 
+// Columns that give way to the name: the storage location shows from 1280 px,
+// the section from 1152 px and below 1024 px, where the card scrolls instead.
+const SECTION_COLUMN = "lg:hidden min-[72rem]:table-cell";
+const STORAGE_COLUMN = "hidden xl:table-cell";
+
 function deleteArticle(artikel: Article) {
   if (!window.confirm(`Artikel "${artikel.name}" (${artikel.artikelnummer}) wirklich löschen?`)) return;
   // The list stays as it is; the alert says why.
@@ -199,14 +204,16 @@ export function ArticlesPage() {
       </div>
 
       <div className="card overflow-x-auto">
-        <table className="w-full min-w-[720px]">
+        {/* From 1024 px the columns give way instead of the card scrolling. */}
+        <table className="w-full min-w-[720px] lg:min-w-0">
           <thead>
             <tr>
               <th className="th">Artikelnr.</th>
-              {/* The name column takes what the others leave and gives way first. */}
-              <th className="th w-full">Artikel</th>
-              <th className="th">Sektion</th>
-              <th className="th hidden lg:table-cell">Lagerort</th>
+              {/* The name column takes what the others leave, down to a readable
+                  12 rem from 1024 px; there the storage location gives way first, then the section. */}
+              <th className="th w-full lg:min-w-[12rem]">Artikel</th>
+              <th className={`th ${SECTION_COLUMN}`}>Sektion</th>
+              <th className={`th ${STORAGE_COLUMN}`}>Lagerort</th>
               <th className="th text-right">Bestand</th>
               <th className="th text-right">Aktionen</th>
             </tr>
@@ -284,7 +291,7 @@ const ArticleRow = memo(
         <td className="td cursor-pointer font-mono text-xs whitespace-nowrap text-mut" title="Details & Historie anzeigen" onClick={detail}>
           {a.artikelnummer}
         </td>
-        <td className="td w-full max-w-0 cursor-pointer" title="Details & Historie anzeigen" onClick={detail}>
+        <td className="td w-full max-w-0 lg:min-w-[12rem] cursor-pointer" title="Details & Historie anzeigen" onClick={detail}>
           <div className="flex items-center gap-3">
             <ArticleThumbnail blob={a.bild} name={a.name} />
             <div className="min-w-0">
@@ -293,10 +300,10 @@ const ArticleRow = memo(
             </div>
           </div>
         </td>
-        <td className="td whitespace-nowrap">
+        <td className={`td whitespace-nowrap ${SECTION_COLUMN}`}>
           <SectionBadge sektion={sektion} />
         </td>
-        <td className="td hidden text-mut lg:table-cell">
+        <td className={`td text-mut ${STORAGE_COLUMN}`}>
           <div className="max-w-[14rem] truncate">{a.lagerort || "–"}</div>
         </td>
         <td

@@ -1,14 +1,20 @@
-// Download destinations.
+// Download destinations and outcomes.
 #include "platform/gtk/downloads.hpp"
 
 #include "platform/download_name.hpp"
+#include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace kistenbote::platform::gtk {
 namespace {
+
+// Set once the user has been told of a failure: "finished" follows "failed".
+constexpr const char* FailedKey = "kistenbote-download-failed";
+constexpr const char* NameKey = "kistenbote-download-name";
 
 std::filesystem::path downloadFolder()
 {
@@ -25,39 +31,89 @@ bool taken(const std::filesystem::path& path)
     return error ? status.type() != std::filesystem::file_type::not_found : std::filesystem::exists(status);
 }
 
-gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer)
+std::string nameOf(WebKitDownload* download)
 {
-    const auto folder = downloadFolder();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    const auto* name = static_cast<const char*>(g_object_get_data(G_OBJECT(download), NameKey));
+    return name ? name : "Download";
+}
 
-    auto destination = uniqueDownloadPath(folder, suggestedName ? suggestedName : "", taken);
-    GError* raw = nullptr;
-    GCharPtr uri(destination ? g_filename_to_uri(destination.value().c_str(), nullptr, &raw) : nullptr);
-    GErrorPtr error(raw);
-    if (!uri) {
-        g_warning("download not saved: %s", destination ? error->message : destination.failure().message.c_str());
+// The bar of the window whose view started the download; none once it is gone.
+GtkWidget* barFor(WebKitDownload* download)
+{
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    return view ? downloadBarOf(GTK_WIDGET(view)) : nullptr;
+}
+
+void reportFailure(WebKitDownload* download, const std::string& reason)
+{
+    GtkWidget* bar = barFor(download);
+    g_object_set_data(G_OBJECT(download), FailedKey, GINT_TO_POINTER(1));
+    showDownloadFailed(bar, nameOf(download), reason);
+}
+
+gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) noexcept
+{
+    try {
+        const std::string suggested = suggestedName ? suggestedName : "";
+        g_object_set_data_full(G_OBJECT(download), NameKey, g_strdup(safeDownloadName(suggested).c_str()), g_free);
+        const auto folder = downloadFolder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::is_directory(folder, error)) {
+            reportFailure(download, "Der Download-Ordner " + folder.string() + " fehlt und lässt sich nicht anlegen.");
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        auto destination = uniqueDownloadPath(folder, suggested, taken);
+        GCharPtr uri(destination ? g_filename_to_uri(destination.value().c_str(), nullptr, nullptr) : nullptr);
+        if (!uri) {
+            reportFailure(download, "Im Ordner " + folder.string() + " ist kein freier Dateiname mehr.");
+            webkit_download_cancel(download);
+            return TRUE;
+        }
+        webkit_download_set_allow_overwrite(download, FALSE); // a file that appeared meanwhile fails the download
+        webkit_download_set_destination(download, uri.get());
+    } catch (...) {
         webkit_download_cancel(download);
-        return TRUE;
     }
-    webkit_download_set_allow_overwrite(download, FALSE); // a file that appeared meanwhile fails the download
-    webkit_download_set_destination(download, uri.get());
     return TRUE;
 }
 
-void onDownloadFailed(WebKitDownload* download, GError* error, gpointer)
+void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) noexcept
 {
-    if (!g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
-        g_warning("download of %s failed: %s", webkit_uri_request_get_uri(webkit_download_get_request(download)),
-                  error->message);
+    if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER))
+        return;
+    g_message("download of %s failed: %s", webkit_uri_request_get_uri(webkit_download_get_request(download)),
+              error->message);
+    if (g_object_get_data(G_OBJECT(download), FailedKey))
+        return;
+    try {
+        // WebKit's own text is English: the reason is said here.
+        const std::string folder = downloadFolder().string();
+        reportFailure(download, g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)
+                                    ? "In den Ordner " + folder + " lässt sich nicht schreiben."
+                                    : std::string("Die Daten kamen nicht vollständig an."));
+    } catch (...) {
+    }
+}
+
+void onDownloadFinished(WebKitDownload* download, gpointer) noexcept
+{
+    if (g_object_get_data(G_OBJECT(download), FailedKey))
+        return;
+    const char* destination = webkit_download_get_destination(download);
+    GCharPtr file(destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr);
+    if (file)
+        showDownloadSaved(barFor(download), file.get());
 }
 
 } // namespace
 
-void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer)
+void followDownload(WebKitDownload* download) noexcept
 {
     g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(onDownloadFinished), nullptr);
 }
 
 } // namespace kistenbote::platform::gtk

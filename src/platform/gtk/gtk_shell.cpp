@@ -1,10 +1,15 @@
-// The WebKitGTK shell: one running instance per user session, one web context
-// with a persistent profile, the app scheme on a SchemeServer, the main
-// window, the page's own popups, and recovery from a lost web process.
+// The WebKitGTK shell: one running instance per user session and per profile,
+// one web context with a persistent profile, the app scheme on a SchemeServer,
+// the main window, the page's own popups, outside addresses handed to the
+// desktop, and recovery from a lost web process.
+#include "platform/app_address.hpp"
+#include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/outside_links.hpp"
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/scheme_server.hpp"
+#include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/window_setup.hpp"
 #include "platform/profile_folder.hpp"
 #include "platform/shell.hpp"
@@ -70,6 +75,30 @@ private:
     GObjectPtr<GApplication> application_;
 };
 
+// Another process holds the profile and no session bus reaches it: this start
+// says so and ends without opening the profile.
+class ProfileInUse final : public Shell {
+public:
+    explicit ProfileInUse(std::string productName) : productName_(std::move(productName)) {}
+
+    base::Result<void> run(SetupHook) override
+    {
+        GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                                   "%s läuft bereits.", productName_.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
+                                                 "Das offene Fenster arbeitet schon mit deinen Daten.");
+        gtk_window_set_title(GTK_WINDOW(dialog), productName_.c_str());
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+        gtk_dialog_run(GTK_DIALOG(dialog));
+        gtk_widget_destroy(dialog);
+        return {};
+    }
+    base::Result<void> openWindow(const WindowSpec&) override { return {}; }
+
+private:
+    std::string productName_;
+};
+
 class GtkShell final : public Shell {
 public:
     static base::Result<std::unique_ptr<Shell>> build(ShellOptions options);
@@ -96,6 +125,8 @@ private:
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) noexcept;
     static void onRecoveryAnswered(GtkDialog* dialog, gint response, gpointer self) noexcept;
+    static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self) noexcept;
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) noexcept;
     static WebKitWebView* onAutomationCreateWebView(WebKitAutomationSession*, gpointer self) noexcept;
@@ -103,12 +134,14 @@ private:
 #endif
 
     ShellOptions options_;
-    GObjectPtr<GApplication> application_; // holds the identifier on the session bus, when there is one
+    std::optional<ProfileLock> profileLock_; // held from before the profile opens until the shell ends
+    GObjectPtr<GApplication> application_;   // holds the identifier on the session bus, when there is one
     std::unique_ptr<SchemeServer> schemeServer_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
+    std::string appOrigin_;              // the main window's start origin: what the views may show
     GtkWidget* mainWindow_ = nullptr;    // owned by GTK; cleared on destroy
     WebKitWebView* mainView_ = nullptr;
     // Every window and view made here, so none outlives the shell with a
@@ -156,7 +189,18 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
         if (auto created = createPrivateFolder(folder); !created)
             return std::move(created).failure();
 
+    // Without a bus (or beside a start that had none) the lock is what keeps a
+    // second process off the database: it is taken before the web view opens it.
+    auto lock = lockProfileFolder(profile.value().data);
+    if (!lock)
+        return std::move(lock).failure();
+    if (!lock.value()) {
+        g_message("another process holds the profile %s", profile.value().data.c_str());
+        return std::unique_ptr<Shell>(new ProfileInUse(options.productName));
+    }
+
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
+    shell->profileLock_ = std::move(lock).value();
     shell->application_ = std::move(application);
     if (shell->application_)
         g_signal_connect(shell->application_.get(), "activate", G_CALLBACK(onActivate), shell.get());
@@ -174,7 +218,10 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
         shell->schemeServer_ = std::move(server).value();
         shell->schemeServer_->registerOn(context, shell->options_.appScheme.c_str());
     }
-    g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), nullptr);
+    g_signal_connect(
+        context, "download-started",
+        G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) noexcept { followDownload(download); }),
+        nullptr);
 
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
     webkit_web_context_set_automation_allowed(context, TRUE);
@@ -267,8 +314,11 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     g_signal_connect(view, "close", G_CALLBACK(onViewClose), nullptr);
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
-    // "print" and "script-dialog" keep WebKit's own handlers: the GTK print
-    // dialog and the in-view alert/confirm/prompt.
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    // "print" keeps WebKit's own handler, the GTK print dialog. The test
+    // flavour keeps WebKit's in-view script dialogs too: WebDriver answers those.
+    if (!AutomationAllowed)
+        g_signal_connect(view, "script-dialog", G_CALLBACK(onScriptDialog), nullptr);
     return view;
 }
 
@@ -289,7 +339,13 @@ WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
             gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     }
-    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view)); // the view fills the window and follows its size
+    // The view fills the window below its download bar and follows its size.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    GtkWidget* bar = newDownloadBar();
+    gtk_box_pack_start(GTK_BOX(column), bar, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), column);
+    attachDownloadBar(window, bar);
     return view;
 }
 
@@ -309,8 +365,10 @@ GtkWidget* GtkShell::newTopLevel(const base::WindowSettings& settings, std::opti
 base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
 {
     const bool isMain = mainWindow_ == nullptr && !mainSpec_;
-    if (isMain)
+    if (isMain) {
         mainSpec_ = spec;
+        appOrigin_ = originOf(spec.startUrl);
+    }
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);
     applyWindowIcon(GTK_WINDOW(window), spec.icon);
@@ -378,6 +436,32 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         gtk_widget_show_all(window);
     } catch (...) {
         g_warning("a popup window could not be opened");
+    }
+}
+
+// Navigations and new windows to an outside address (mail links, the vendor's
+// console) go to the desktop's handler; the view stays where it was and no
+// popup opens for them.
+gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer self) noexcept
+{
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return FALSE;
+    try {
+        auto* shell = static_cast<GtkShell*>(self);
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string address = uri ? uri : "";
+        if (staysInApp(address, shell->appOrigin_))
+            return FALSE;
+        webkit_policy_decision_ignore(decision);
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+        return TRUE;
+    } catch (...) {
+        webkit_policy_decision_ignore(decision); // never show what could not be checked
+        return TRUE;
     }
 }
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
@@ -118,6 +123,46 @@ TEST(ProfileFolder, CreatedAndKeptPrivate)
     std::ofstream(root / "file") << "x";
     EXPECT_FALSE(createPrivateFolder(root / "file")) << "a file in the way";
     EXPECT_FALSE(createPrivateFolder(root / "file/below")) << "a file in the way of a parent";
+    std::filesystem::remove_all(root);
+}
+
+// One holder at a time, also within one process (each open is its own
+// description); the hold ends with its object, and a child process inherits none.
+TEST(ProfileFolder, LockHasOneHolder)
+{
+    char pattern[] = "/tmp/kistenbote-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root(pattern);
+    {
+        auto first = lockProfileFolder(root);
+        ASSERT_TRUE(first && first.value()) << "the first start holds the lock";
+        auto second = lockProfileFolder(root);
+        ASSERT_TRUE(second) << second.failure().message;
+        EXPECT_FALSE(second.value()) << "a second start finds it held";
+
+        // A program started from here must not keep the hold after we end.
+        // The pipe closes when the child has exec'd: from then on only
+        // close-on-exec keeps the lock out of it.
+        int started[2];
+        ASSERT_EQ(::pipe2(started, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ASSERT_GT(child, 0);
+        ::close(started[1]);
+        char ignored;
+        EXPECT_EQ(::read(started[0], &ignored, 1), 0);
+        ::close(started[0]);
+        first.value().reset();
+        auto after = lockProfileFolder(root);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ASSERT_TRUE(after) << after.failure().message;
+        EXPECT_TRUE(after.value()) << "free again once its holder is gone, though a child still runs";
+    }
+    EXPECT_FALSE(lockProfileFolder(root / "missing")) << "no folder to lock in";
     std::filesystem::remove_all(root);
 }
 

@@ -147,6 +147,10 @@ def case_web_process_killed(options):
             helper(options, "close", "Kistenbote", "5")
             wait_for("the message to go", lambda: helper(options, "count", "Kistenbote").stdout.strip() == "0")
             check(bool(descendants(driver.process.pid)), "the program ended")
+            # The session is gone with the web process: the window is closed by
+            # hand, so the next start does not find the profile held.
+            helper(options, "close", TITLE, "5")
+            wait_for("the program to end", lambda: not descendants(driver.process.pid), timeout=30)
 
         drive(options, env, crash)
 
@@ -179,7 +183,7 @@ def stop_all(programs, options):
 
 def case_second_start(options):
     """With a session bus a second start brings the running window to the front
-    and ends; without one each start runs on its own, as a plain program."""
+    and ends; without one it finds the profile held, says so and ends."""
     for bus in (True, False):
         with scratch_folder() as root:
             env = profile_environment(root)
@@ -210,8 +214,13 @@ def case_second_start(options):
                     check(helper(options, "count", TITLE).stdout.strip() == "1", "a second window opened")
                     check(first.poll() is None, "the first program ended")
                 else:
-                    wait_for("two windows", lambda: helper(options, "count", TITLE).stdout.strip() == "2")
-                    check(second.poll() is None, "the second start ended without a bus")
+                    # No bus to reach the first: the profile's lock turns the second start away.
+                    check(helper(options, "describe", "Kistenbote", "20").returncode == 0,
+                          "no message from the second start without a bus")
+                    check(helper(options, "count", TITLE).stdout.strip() == "1", "a second window opened")
+                    helper(options, "close", "Kistenbote", "5")
+                    wait_for("the second start to end", lambda: second.poll() is not None, timeout=30)
+                    check(first.poll() is None, "the first program ended")
             finally:
                 codes = stop_all([p for p in (first, second) if p is not None], options)
                 if daemon:

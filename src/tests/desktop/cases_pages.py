@@ -218,20 +218,40 @@ const name = row.children[1].querySelector('.truncate');
 return {window: [innerWidth, innerHeight], card: inner,
         scroll: [card.scrollWidth, card.clientWidth], del: [del.left, del.right], first: row.children[0].innerText,
         nameCut: name.scrollWidth > name.clientWidth,
-        headers: [...document.querySelectorAll('thead th')].map(th => {
-          const r = th.getBoundingClientRect(); return [th.innerText, r.width > 0 && r.right <= inner[1] + 0.5, r.right];
+        nameWidth: row.children[1].getBoundingClientRect().width,
+        rem: parseFloat(getComputedStyle(document.documentElement).fontSize),
+        headers: [...document.querySelectorAll('thead th')].filter(th => th.getBoundingClientRect().width > 0).map(th => {
+          const r = th.getBoundingClientRect(); return [th.textContent.trim(), r.right <= inner[1] + 0.5, r.right];
         })};
 """
 
 
+ALL_COLUMNS = ["Artikelnr.", "Artikel", "Sektion", "Lagerort", "Bestand", "Aktionen"]
+# Window widths and the columns shown there: below 1280 px the storage location
+# gives way to the name, below 1152 px the section too.
+ARTICLE_WIDTHS = (
+    (1280, ALL_COLUMNS),
+    (1152, [c for c in ALL_COLUMNS if c != "Lagerort"]),
+    (1024, [c for c in ALL_COLUMNS if c not in ("Lagerort", "Sektion")]),
+)
+
+
+def set_window_width(session, width):
+    session.driver.call("POST", f"/session/{session.id}/window/rect", {"width": width, "height": 820})
+    wait_for(f"a {width} px window", lambda: session.script("return innerWidth") == width, timeout=10)
+
+
 def case_article_actions_visible(options):
-    """At the default window size every column stands inside the card: the
-    name gives way, the table does not scroll sideways."""
+    """At 1280, 1152 and 1024 px every column shown stands inside the card: the
+    name gives way down to 12 rem, then the storage location and the section
+    do; the table does not scroll sideways."""
     long_name = "Edelstahl-Vierkantrohr geschliffen Korn 240 " * 4
 
-    def visible(session, first):
+    def visible(session, first, width=1280, columns=ALL_COLUMNS):
         layout = session.script(LAYOUT)
-        check(layout["window"] == [1280, 820], f"window {layout['window']}")
+        check(layout["window"] == [width, 820], f"window {layout['window']}")
+        check([h for h, _, _ in layout["headers"]] == columns, f"{width} px: columns {layout['headers']}")
+        check(layout["nameWidth"] >= 12 * layout["rem"] - 0.5, f"{width} px: name column {layout['nameWidth']} px")
         check(layout["first"] == first, f"first row {layout['first']}")
         check(layout["scroll"][0] <= layout["scroll"][1], f"the table scrolls sideways: {layout}")
         check(layout["card"][0] <= layout["del"][0] and layout["del"][1] <= layout["card"][1],
@@ -249,6 +269,10 @@ def case_article_actions_visible(options):
         wait_for("the new article", lambda: "A-0001" in session.script(ROWS))
         layout = visible(session, "A-0001")
         check(layout["nameCut"], f"the long name is not cut: {layout}")
+        for width, columns in ARTICLE_WIDTHS:
+            set_window_width(session, width)
+            layout = visible(session, "A-0001", width, columns)
+            check(layout["nameCut"], f"{width} px: the long name is not cut: {layout}")
     with_session(options, body)
 
 

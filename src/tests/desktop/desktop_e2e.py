@@ -79,7 +79,35 @@ def profile_environment(root):
     # The user's download folder, as a desktop session names it.
     (root / "config").mkdir(exist_ok=True)
     (root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Heruntergeladen"\n')
+    register_outside_handler(root)
     return env
+
+
+OUTSIDE_SCHEMES = ("mailto", "http", "https")
+
+
+def register_outside_handler(root):
+    """The desktop's handler for mail and web addresses is a script of the case's
+    own that writes each address it gets into root/outside.txt, so no case ever
+    reaches a real mail program, browser or the internet."""
+    script = root / "outside-handler.sh"
+    script.write_text(f'#!/bin/sh\nprintf \'%s\\n\' "$1" >>"{root}/outside.txt"\n')
+    script.chmod(0o755)
+    applications = root / "data" / "applications"
+    applications.mkdir(parents=True, exist_ok=True)
+    types = "".join(f"x-scheme-handler/{s};" for s in OUTSIDE_SCHEMES)
+    (applications / "kistenbote-e2e-outside.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=E2E outside handler\n"
+        f"Exec={script} %u\nMimeType={types}\nNoDisplay=true\n")
+    (root / "config" / "mimeapps.list").write_text(
+        "[Default Applications]\n" + "".join(f"x-scheme-handler/{s}=kistenbote-e2e-outside.desktop\n"
+                                             for s in OUTSIDE_SCHEMES))
+
+
+def outside_addresses(root):
+    """The addresses the program handed to the desktop so far."""
+    path = root / "outside.txt"
+    return path.read_text().splitlines() if path.exists() else []
 
 
 class WebDriver:

@@ -74,32 +74,40 @@ export async function bookMovement(
   typ: MovementType,
   notiz = "",
 ): Promise<number> {
+  const von = await currentUserName();
+  const db = getDb();
+  return db.transaction("rw", db.articles, db.movements, () => bookInTransaction(articleId, delta, typ, notiz, von));
+}
+
+/**
+ * The booking of `bookMovement` inside the caller's read-write transaction
+ * over articles and movements (a stocktake finish books all its differences
+ * in one): updates the article and appends its movement, returns the new stock.
+ */
+export async function bookInTransaction(articleId: number, delta: number, typ: MovementType, notiz: string, von: string): Promise<number> {
   // A number beyond round3's range would be stored as ∞ or NaN and spoil every
   // later figure: the change here, the new stock and the effective change below
   // (those two for a stock stored before quantities were checked).
   if (!isStorableQuantity(delta)) throw new Error(INVALID_QUANTITY);
-  const von = await currentUserName();
   const db = getDb();
-  return db.transaction("rw", db.articles, db.movements, async () => {
-    const article = Number.isFinite(articleId) ? await db.articles.get(articleId) : undefined;
-    if (!article) throw new Error(ARTICLE_NOT_FOUND);
-    const neuerBestand = stockAfterBooking(article.menge, delta);
-    const effective = round3(neuerBestand - article.menge);
-    if (!isStorableQuantity(neuerBestand) || !isStorableQuantity(effective)) throw new Error(INVALID_QUANTITY);
-    await db.articles.update(article.id, { menge: neuerBestand, updatedAt: new Date() });
-    await db.movements.add({
-      articleId: article.id,
-      label: ArticleDisplayName(article),
-      einheit: article.einheit,
-      delta: effective,
-      neuerBestand,
-      typ,
-      notiz,
-      von,
-      createdAt: new Date(),
-    });
-    return neuerBestand;
+  const article = Number.isFinite(articleId) ? await db.articles.get(articleId) : undefined;
+  if (!article) throw new Error(ARTICLE_NOT_FOUND);
+  const neuerBestand = stockAfterBooking(article.menge, delta);
+  const effective = round3(neuerBestand - article.menge);
+  if (!isStorableQuantity(neuerBestand) || !isStorableQuantity(effective)) throw new Error(INVALID_QUANTITY);
+  await db.articles.update(article.id, { menge: neuerBestand, updatedAt: new Date() });
+  await db.movements.add({
+    articleId: article.id,
+    label: ArticleDisplayName(article),
+    einheit: article.einheit,
+    delta: effective,
+    neuerBestand,
+    typ,
+    notiz,
+    von,
+    createdAt: new Date(),
   });
+  return neuerBestand;
 }
 
 /**

@@ -223,6 +223,20 @@ describe("finishing a stocktake", () => {
     expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
   });
 
+  test("an article deleted after its position was built stops the whole finish", async () => {
+    const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
+    const running = start({ [a]: "8", [b]: "6" });
+    const positions = await stocktakePositionsNow(running.counts);
+    await getDb().articles.delete(b);
+
+    await expect(finishStocktake(running, positions, storage)).rejects.toThrow("Artikel nicht gefunden");
+
+    expect(await stocks()).toEqual([10]);
+    expect(await stocktakeBookings()).toEqual([]);
+    expect(await getDb().inventuren.count()).toBe(0);
+    expect(readRunningStocktake(storage)).toEqual(running);
+  });
+
   test("a stocktake whose record the history holds is finished: a second finish books nothing and adds no record", async () => {
     const [a] = await setUp([["A", 10, null]]);
     const running = start({ [a]: "8" });

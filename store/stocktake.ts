@@ -3,7 +3,8 @@
 // all in one transaction.
 
 import { getDb } from "./db";
-import { INVALID_QUANTITY, allArticles, bookInTransaction, currentUserName, isStorableQuantity } from "./index";
+import { ARTICLE_NOT_FOUND, INVALID_QUANTITY, allArticles, bookingOf, currentUserName, isStorableQuantity } from "./index";
+import type { Article, Movement } from "./records";
 import { buildStocktakePositions, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
 
 export * from "./stocktakePositions";
@@ -113,9 +114,23 @@ export async function finishStocktake(
   const id = await db.transaction("rw", [db.articles, db.movements, db.inventuren], async () => {
     const finished = await finishedStocktakeId(running.startedAt);
     if (finished !== undefined) return finished;
-    for (const { articleId, position } of positions) {
-      if (position.diff !== 0) await bookInTransaction(articleId, position.diff, "inventur", "Inventur", von);
-    }
+    // The bookings of bookMovement, one per position with a difference in
+    // position order, read and written in bulk: one wait for the database
+    // instead of four per booking. A later booking on the same article starts
+    // from the stock the earlier one left.
+    const booked = positions.filter((p) => p.position.diff !== 0);
+    const stored = await db.articles.bulkGet(booked.map((p) => p.articleId));
+    const articles = new Map<number, Article>();
+    const movements: Array<Omit<Movement, "id">> = [];
+    booked.forEach(({ articleId, position }, i) => {
+      const article = articles.get(articleId) ?? stored[i];
+      if (!article) throw new Error(ARTICLE_NOT_FOUND);
+      const { neuerBestand, movement } = bookingOf(article, position.diff, "inventur", "Inventur", von);
+      articles.set(article.id, { ...article, menge: neuerBestand, updatedAt: new Date() });
+      movements.push({ ...movement, createdAt: new Date() });
+    });
+    await db.articles.bulkPut([...articles.values()]);
+    await db.movements.bulkAdd(movements as Movement[]);
     const positionen = positions.map((p) => p.position);
     return db.inventuren.add({
       startedAt: new Date(running.startedAt),

@@ -112,8 +112,9 @@ def case_stocktake_survives_restart(options):
 
 
 # Many articles, each counted one above its stock: a finish long enough to be
-# killed in. With 600 or 1,500 of them the finish after the kill stalled in
-# most runs (the database answered no request for minutes): not yet understood.
+# killed in. With 600 or 1,500 of them the first finish after the kill often
+# stalled (the database answered no request for minutes; a restart cleared it,
+# and nothing was booked): not yet understood, so kept apart from this case.
 SEED = """
 const [n, done] = arguments;
 const open = indexedDB.open('kistenwart');

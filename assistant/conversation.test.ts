@@ -225,6 +225,49 @@ describe("the loop", () => {
   });
 });
 
+describe("a failed turn", () => {
+  test("keeps each tool call with its result; the next turn sends them before its question, and the booking is made once", async () => {
+    await seedDemoData();
+    const booking = toolUse("t1", "bestand_buchen", { artikel: "R-1001", delta: -5, notiz: "Auftrag 26-130" });
+    const overloaded = () => json(529, { type: "error", error: { type: "overloaded_error", message: "Overloaded" } }, { "retry-after-ms": "1" });
+    vendorReplies = [answer("tool_use", text("Ich buche."), booking), overloaded(), overloaded(), overloaded()];
+    const kept: ConversationHistory[] = [];
+    const first = userMessage("Buche 5 m R-1001");
+
+    await expect(runAssistantTurn(first, KEY, progress, (h) => kept.push(h))).rejects.toThrow(/Overloaded/);
+
+    const results = {
+      role: "user",
+      content: [{ type: "tool_result", tool_use_id: "t1", content: '{"ok":true,"artikel":"R-1001 · PVC-U Rohr DN 50","delta":-5,"neuerBestand":31,"einheit":"m"}' }],
+    };
+    expect(kept).toEqual([[first[0], { role: "assistant", content: [text("Ich buche."), booking] }, results]]);
+    expect(first).toHaveLength(1);
+
+    sent = [];
+    vendorReplies = [answer("end_turn", text("Das ist schon gebucht: neuer Bestand 31 m."))];
+    const next: ConversationHistory = [...kept[0], { role: "user", content: "Hat es geklappt?" }];
+    const result = await runAssistantTurn(next, KEY);
+
+    expect(result).toEqual([...next, { role: "assistant", content: [text("Das ist schon gebucht: neuer Bestand 31 m.")] }]);
+    // Roles alternate, and the tool result opens the message that answers its call.
+    const [call] = vendorRequests();
+    expect(call.body.messages).toEqual([
+      first[0],
+      { role: "assistant", content: [text("Ich buche."), booking] },
+      { role: "user", content: [...results.content, { type: "text", text: "Hat es geklappt?" }] },
+    ]);
+    expect(routeRequests()[0].body.messages).toEqual(call.body.messages);
+    expect((await allArticles()).find((a) => a.artikelnummer === "R-1001")?.menge).toBe(31);
+  });
+
+  test("a failure at the first call keeps nothing but the question", async () => {
+    vendorReplies = [json(400, { type: "error", error: { type: "invalid_request_error", message: "kaputt" } })];
+    const kept: ConversationHistory[] = [];
+    await expect(runAssistantTurn(userMessage("Hallo"), KEY, undefined, (h) => kept.push(h))).rejects.toThrow(/kaputt/);
+    expect(kept).toEqual([]);
+  });
+});
+
 describe("failures", () => {
   test.each<[string, Reply[], string, number]>([
     ["401 is the authentication text, not retried", [json(401, { type: "error", error: { type: "authentication_error", message: "invalid x-api-key" } })], "Der API-Schlüssel ist ungültig. Bitte in den Einstellungen prüfen.", 1],

@@ -18,12 +18,16 @@ export interface AssistantProgressEvent {
 /**
  * Runs one turn for the history that ends with the user's new message and
  * returns that history extended by the turn's answers and tool results.
- * A failed model call raises its error; what the tools wrote stays.
+ * A failed model call raises its error; what the tools wrote stays, and
+ * `onExchange` has been given the history up to the last answer whose tools
+ * ran, with their results: what the next turn must send, or the model would
+ * not know that they ran (and would book the same booking again).
  */
 export async function runAssistantTurn(
   history: ConversationHistory,
   apiKey: string | null | undefined,
   onProgress?: (event: AssistantProgressEvent) => void,
+  onExchange?: (history: ConversationHistory) => void,
 ): Promise<ConversationHistory> {
   const turn = [...history];
   // Built once: every call of the turn carries the counts of its start.
@@ -47,6 +51,7 @@ export async function runAssistantTurn(
     }
     if (results.length === 0) break;
     turn.push({ role: "user", content: results });
+    onExchange?.([...turn]);
   }
   return turn;
 }

@@ -478,6 +478,17 @@ describe("lagerleiter_bericht", () => {
     expect(r.artikelGesamt).toBe(6);
   });
 
+  test("the 30-day sum adds withdrawals in key order, whatever their times", async () => {
+    const a = await article("A", "A", { menge: 10 });
+    // Booked in this key order, dated the other way round (as after a restore or a clock change).
+    await bookAgo(a, 1 * DAY, -0.1);
+    await bookAgo(a, 2 * DAY, -0.2);
+    await bookAgo(a, 3 * DAY, -0.3);
+    const r = await run("lagerleiter_bericht");
+    // 0.1 + 0.2 + 0.3 in doubles; time order would give 0.3 + 0.2 + 0.1 = 0.6.
+    expect(r.topVerbraucher30Tage).toEqual([{ artikel: "A · A", entnommen30Tage: 0.6000000000000001 }]);
+  });
+
   test("ten slow movers are listed, all of them counted and valued", async () => {
     for (let i = 1; i <= 12; i++) await article(`S-${i}`, `Ladenhüter ${i}`, { menge: i, ekPreis: 1.005, einheit: "Paar" });
     const r = await run("lagerleiter_bericht");

@@ -180,6 +180,9 @@ async function lagerleiterBericht() {
   // 30-day count all depend only on movements of the last 180 days (and any
   // dated later), so only those are read, through the time index.
   const [articles, recent] = await Promise.all([allArticles(), movementsSince(new Date(now - SLOW_MOVER_MS))]);
+  // The time index hands them over in time order; the sums are made in key
+  // order, which times out of id order (a restore, a clock change) would break.
+  recent.sort((x, y) => x.id - y.id);
   let bewegungenLetzte30Tage = 0;
   const withdrewWithinHalfYear = new Set<number>();
   const withdrawn30 = new Map<number, { menge: number; firstId: number }>();

@@ -5,7 +5,8 @@ export { executeAssistantTool, type AssistantToolError } from "./executor";
 export { buildSystemPrompt } from "./systemPrompt";
 export { callModel, testAssistantConnection, NO_KEY } from "./modelClient";
 export { runAssistantTurn, MAX_MODEL_CALLS, type AssistantProgressEvent } from "./conversation";
-export type { AnswerBlock, ConversationHistory, ConversationMessage, ModelAnswer, ToolResultBlock, ToolUseBlock } from "./history";
+export { requestMessages } from "./history";
+export type { AnswerBlock, ConversationHistory, ConversationMessage, ModelAnswer, RequestMessage, TextBlock, ToolResultBlock, ToolUseBlock } from "./history";
 
 /** Window-storage key of the user's own API key. */
 export const API_KEY_STORAGE_KEY = "kistenwart.apikey";

@@ -2,7 +2,7 @@
 // then, when there is none, the vendor's Messages API with the user's own key
 // through the client library, loaded only when it is needed.
 
-import type { ConversationHistory, ModelAnswer } from "./history";
+import { requestMessages, type ConversationHistory, type ModelAnswer, type RequestMessage } from "./history";
 import { ASSISTANT_TOOLS } from "./tools";
 
 export const MODEL = "claude-opus-4-8";
@@ -15,7 +15,7 @@ export const AUTHENTICATION_FAILED = "Der API-Schlüssel ist ungültig. Bitte in
 export const RATE_LIMITED = "Rate-Limit erreicht \u2013 bitte einen Moment warten.";
 
 // The answer of the route, or null when it gave none.
-async function postToRoute(messages: ConversationHistory, system: string, apiKey: string | null | undefined): Promise<Response | null> {
+async function postToRoute(messages: RequestMessage[], system: string, apiKey: string | null | undefined): Promise<Response | null> {
   const headers: Record<string, string> = { "content-type": "application/json" };
   if (apiKey) headers["x-user-key"] = apiKey;
   try {
@@ -37,7 +37,7 @@ async function routeFailure(res: Response): Promise<Error> {
   return new Error(`API-Fehler (${res.status})`);
 }
 
-async function callVendor(messages: ConversationHistory, system: string, apiKey: string): Promise<ModelAnswer> {
+async function callVendor(messages: RequestMessage[], system: string, apiKey: string): Promise<ModelAnswer> {
   const { default: Anthropic, AuthenticationError, RateLimitError } = await import("@anthropic-ai/sdk");
   const client = new Anthropic({ apiKey, dangerouslyAllowBrowser: true });
   try {
@@ -58,7 +58,8 @@ async function callVendor(messages: ConversationHistory, system: string, apiKey:
 }
 
 /** One model call with the conversation and system prompt; raises the call's error. */
-export async function callModel(messages: ConversationHistory, system: string, apiKey: string | null | undefined): Promise<ModelAnswer> {
+export async function callModel(history: ConversationHistory, system: string, apiKey: string | null | undefined): Promise<ModelAnswer> {
+  const messages = requestMessages(history);
   const res = await postToRoute(messages, system, apiKey);
   if (res && res.status !== 404 && res.status !== 405) {
     if (!res.ok) throw await routeFailure(res);

@@ -36,7 +36,10 @@ async function scriptVendor(context, replies) {
       const reply = replies.shift();
       if (!reply) return route.fulfill({ status: 500, headers: CORS, body: "no scripted reply left" });
       if (reply.gate) await reply.gate;
-      await route.fulfill({ status: reply.status ?? 200, headers: { ...CORS, "content-type": "application/json", ...(reply.headers ?? {}) }, body: JSON.stringify(reply.body) });
+      if (reply.network) return route.abort("connectionreset");
+      // A body given as a function answers from what the request holds, as a model would.
+      const body = typeof reply.body === "function" ? reply.body(JSON.parse(req.postData() ?? "{}")) : reply.body;
+      await route.fulfill({ status: reply.status ?? 200, headers: { ...CORS, "content-type": "application/json", ...(reply.headers ?? {}) }, body: JSON.stringify(body) });
     },
   );
   return { sent, strays };
@@ -139,6 +142,58 @@ test("an example prompt books through the model: pill, status line, answer, stoc
   const detail = dialog(page, "PVC-U Rohr DN 50");
   await detail.waitFor();
   assertInOrder(squash(await detail.textContent()), "Letzte Bewegungen", ["Entnahme · Auftrag 26-130", "15.12.2026, 09:45", "-5 m", "→ 31", "Entnahme · Auftrag 26-118"], "detail:");
+});
+
+test("a turn failing after its booking keeps the booking's pill, and the next message tells the model it was booked", async ({ page, context, url }) => {
+  await loadDemoData(page, url);
+  const booking = (id) => ({ type: "tool_use", id, name: "bestand_buchen", input: { artikel: "R-1001", delta: -5, notiz: "Auftrag 26-130" } });
+  // The model books once more unless the conversation shows that the booking ran.
+  const answerSecond = (body) => {
+    const booked = body.messages.some((m) => Array.isArray(m.content) && m.content.some((b) => b.type === "tool_result" && b.tool_use_id === "toolu_1"));
+    return booked
+      ? message("end_turn", { type: "text", text: "Die Entnahme ist schon gebucht, neuer Bestand 31 m." })
+      : message("tool_use", booking("toolu_2"));
+  };
+  // The call after the booking fails: the connection drops, also on the client's own retries.
+  const vendor = await scriptVendor(context, [
+    { body: message("tool_use", { type: "text", text: "Ich buche das." }, booking("toolu_1")) },
+    { network: true },
+    { network: true },
+    { network: true },
+    { body: answerSecond },
+    { body: message("end_turn", { type: "text", text: "Gebucht." }) },
+  ]);
+  await openAssistant(page, url, KEY);
+  const main = page.locator("main");
+  await page.getByRole("button", { name: PROMPT }).click();
+  const errorBox = main.locator(".text-bad.rounded-xl");
+  await errorBox.waitFor();
+  assert.equal(vendor.sent.length, 4);
+  assertInOrder(squash(await main.textContent()), PROMPT, ["Ich buche das.", "bestand_buchen"], "after the failure:");
+  assert.equal(await main.locator(".rounded-full").count(), 1, "the booking's pill stays");
+  const stockOf = async () => (await readTables(page, ["articles"])).articles.find((a) => a.artikelnummer === "R-1001").menge;
+  assert.equal(await stockOf(), 31);
+
+  const field = page.getByPlaceholder(/^z\. B\. "Lege 20 Platten/);
+  await field.fill("Hat das geklappt?");
+  await field.press("Enter");
+  await main.getByText("Die Entnahme ist schon gebucht, neuer Bestand 31 m.", { exact: true }).waitFor();
+  assert.equal(await errorBox.count(), 0);
+  assert.equal(await stockOf(), 31, "booked once");
+  assert.equal(vendor.sent.length, 5);
+  // Roles alternate, and the tool result opens the message that answers its call.
+  assert.deepEqual(JSON.parse(vendor.sent[4].text).messages, [
+    { role: "user", content: PROMPT },
+    { role: "assistant", content: [{ type: "text", text: "Ich buche das." }, booking("toolu_1")] },
+    {
+      role: "user",
+      content: [
+        { type: "tool_result", tool_use_id: "toolu_1", content: '{"ok":true,"artikel":"R-1001 · PVC-U Rohr DN 50","delta":-5,"neuerBestand":31,"einheit":"m"}' },
+        { type: "text", text: "Hat das geklappt?" },
+      ],
+    },
+  ]);
+  assert.deepEqual(vendor.strays, []);
 });
 
 test("a key the vendor refuses shows the German authentication text", async ({ page, context, url }) => {

@@ -140,3 +140,53 @@ test("a long table keeps the field being typed into while scrolling, and every r
   assert.deepEqual(stored.counts, { 1: "12", [n]: "10" });
   assert.equal(await countRow(page, `L-${n}`).locator("td").nth(3).textContent(), "✓ stimmt");
 });
+
+test("a finish whose record the database refuses books nothing; a count beyond what the store holds is left out", async ({ page, context, url }) => {
+  // The record is the last write of a finish: refusing it shows whether the bookings before it stay.
+  await context.addInitScript(() => {
+    const add = IDBObjectStore.prototype.add;
+    IDBObjectStore.prototype.add = function (...args) {
+      if (this.name === "inventuren" && localStorage.getItem("e2e.refuse-record") === "1") {
+        throw new DOMException("The quota has been exceeded.", "QuotaExceededError");
+      }
+      return add.apply(this, args);
+    };
+  });
+  await loadDemoData(page, url);
+  await page.goto(url("/inventur"));
+  await page.getByRole("button", { name: "Inventur starten" }).click();
+  // Demo stocks: R-1001 36 m, P-2002 4 Platte.
+  await count(page, "R-1001").fill("34,5");
+  await count(page, "P-2002").fill("6");
+  await count(page, "E-3001").fill("1e13");
+  assert.equal((await countRow(page, "E-3001").locator("td").allTextContents())[3], "ungültig");
+  assert.equal(squash(await progress(page).textContent()), "3 / 14 gezählt (21 %)");
+
+  const dialogs = [];
+  page.on("dialog", (d) => {
+    dialogs.push(d.message());
+    d.accept();
+  });
+  const finishButton = page.getByRole("button", { name: "Abschließen" });
+  const inventurBookings = async () => (await readTables(page, ["movements"])).movements.filter((m) => m.typ === "inventur");
+  await page.evaluate(() => localStorage.setItem("e2e.refuse-record", "1"));
+  await finishButton.click();
+  await eventually(async () => assert.equal(dialogs.length, 1));
+  assert.equal(dialogs[0], `2 Artikel gezählt, 2 Differenz(en), Wertdifferenz 100,65${NBSP}€.\n\nInventur abschließen und Bestände korrigieren?`);
+  await eventually(async () => assert.ok(await finishButton.isEnabled(), "the finish has ended"));
+  await page.getByRole("heading", { name: "Inventur läuft" }).waitFor();
+  const before = await readTables(page, ["articles", "inventuren"]);
+  const stockOf = (tables, nummer) => tables.articles.find((a) => a.artikelnummer === nummer).menge;
+  assert.deepEqual([stockOf(before, "R-1001"), stockOf(before, "P-2002")], [36, 4]);
+  assert.deepEqual(await inventurBookings(), []);
+  assert.equal(before.inventuren.length, 0);
+  assert.deepEqual(Object.values(JSON.parse(await page.evaluate((k) => localStorage.getItem(k), KEY)).counts), ["34,5", "6", "1e13"]);
+
+  await page.evaluate(() => localStorage.removeItem("e2e.refuse-record"));
+  await finishButton.click();
+  await page.getByRole("heading", { name: "Inventur", exact: true }).waitFor();
+  const after = await readTables(page, ["articles", "inventuren"]);
+  assert.deepEqual([stockOf(after, "R-1001"), stockOf(after, "P-2002"), stockOf(after, "E-3001")], [34.5, 6, stockOf(before, "E-3001")]);
+  assert.deepEqual((await inventurBookings()).map((m) => [m.label.split(" ")[0], m.delta, m.notiz]), [["R-1001", -1.5, "Inventur"], ["P-2002", 2, "Inventur"]]);
+  assert.deepEqual(after.inventuren.map((r) => [r.positionen.map((p) => p.artikelnummer), r.differenzen]), [[["R-1001", "P-2002"], 2]]);
+});

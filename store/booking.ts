@@ -5,7 +5,7 @@
 
 import { getDb, type InventoryDatabase } from "./db";
 import { currentUserName } from "./meta";
-import type { Article, ArticleInput, ArticleMasterData } from "./records";
+import type { Article, ArticleInput, ArticleMasterData, Movement } from "./records";
 import { ArticleDisplayName, SECTION_COLOURS, type MovementType } from "./vocabulary";
 
 export const ARTICLE_NOT_FOUND = "Artikel nicht gefunden";
@@ -82,20 +82,45 @@ export async function bookMovement(
   typ: MovementType,
   notiz = "",
 ): Promise<number> {
-  // A number beyond round3's range would be stored as ∞ or NaN and spoil every
-  // later figure: the change here, the new stock and the effective change below
-  // (those two for a stock stored before quantities were checked).
-  if (!isStorableQuantity(delta)) throw new Error(INVALID_QUANTITY);
+  checkDelta(delta);
   const von = await currentUserName();
   const db = getDb();
   return db.transaction("rw", db.articles, db.movements, async () => {
     const article = Number.isFinite(articleId) ? await db.articles.get(articleId) : undefined;
     if (!article) throw new Error(ARTICLE_NOT_FOUND);
-    const neuerBestand = stockAfterBooking(article.menge, delta);
-    const effective = round3(neuerBestand - article.menge);
-    if (!isStorableQuantity(neuerBestand) || !isStorableQuantity(effective)) throw new Error(INVALID_QUANTITY);
+    const { neuerBestand, movement } = bookingOf(article, delta, typ, notiz, von);
     await db.articles.update(article.id, { menge: neuerBestand, updatedAt: new Date() });
-    await db.movements.add({
+    await db.movements.add({ ...movement, createdAt: new Date() });
+    return neuerBestand;
+  });
+}
+
+// A number beyond round3's range would be stored as ∞ or NaN and spoil every
+// later figure: the change here, the new stock and the effective change in
+// `bookingOf` (those two for a stock stored before quantities were checked).
+function checkDelta(delta: number): void {
+  if (!isStorableQuantity(delta)) throw new Error(INVALID_QUANTITY);
+}
+
+/**
+ * What booking `delta` on `article` writes, for `bookMovement` and for writers
+ * that book many in one transaction (a stocktake finish): the new stock and
+ * the movement without its time. Refuses a figure beyond the store's range.
+ */
+export function bookingOf(
+  article: Article,
+  delta: number,
+  typ: MovementType,
+  notiz: string,
+  von: string,
+): { neuerBestand: number; movement: Omit<Movement, "id" | "createdAt"> } {
+  checkDelta(delta);
+  const neuerBestand = stockAfterBooking(article.menge, delta);
+  const effective = round3(neuerBestand - article.menge);
+  if (!isStorableQuantity(neuerBestand) || !isStorableQuantity(effective)) throw new Error(INVALID_QUANTITY);
+  return {
+    neuerBestand,
+    movement: {
       articleId: article.id,
       label: ArticleDisplayName(article),
       einheit: article.einheit,
@@ -104,10 +129,8 @@ export async function bookMovement(
       typ,
       notiz,
       von,
-      createdAt: new Date(),
-    });
-    return neuerBestand;
-  });
+    },
+  };
 }
 
 /** The tables the creation rules write; a caller's transaction must hold them. */

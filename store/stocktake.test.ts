@@ -5,6 +5,7 @@ import {
   STOCKTAKE_STORAGE_KEY,
   finishStocktake,
   newRunningStocktake,
+  openRunningStocktake,
   readRunningStocktake,
   stocktakePositionsNow,
   writeRunningStocktake,
@@ -12,6 +13,7 @@ import {
   type KeyValueStorage,
   type RunningStocktake,
 } from "./stocktake";
+import type { StocktakePosition } from "./records";
 import { articleInput } from "./testing";
 
 beforeEach(resetDbForTests);
@@ -158,19 +160,35 @@ describe("finishing a stocktake", () => {
   });
 
   test.each([["a count beyond what the store holds exactly", "1e13"], ["a count too large for its value difference", "9e12"]])(
-    "%s refuses the whole finish before any booking",
+    "%s is left out of the finish, like text that is no number",
     async (_label, huge) => {
       const [a, b] = await setUp([["A", 10, null], ["B", 5, 2000]]);
       const running = start({ [a]: "8", [b]: huge });
 
-      await expect(finish(running)).rejects.toThrow("Ungültige Menge");
+      await finish(running);
 
-      expect(await stocks()).toEqual([10, 5]);
-      expect(await stocktakeBookings()).toEqual([]);
-      expect(await getDb().inventuren.count()).toBe(0);
-      expect(readRunningStocktake(storage)).toEqual(running);
+      expect(await stocks()).toEqual([8, 5]);
+      expect(await stocktakeBookings()).toEqual([[a, -2, 8, "Inventur"]]);
+      expect((await getDb().inventuren.toArray())[0].positionen.map((p) => p.artikelnummer)).toEqual(["A"]);
     },
   );
+
+  test.each<[string, Partial<StocktakePosition>]>([
+    ["a count", { ist: 1e13, diff: 1e13 - 5 }],
+    ["a value difference", { ist: 9e12, diff: 9e12 - 5, wertdiff: 1.8e16 }],
+  ])("a position holding %s beyond what the store holds exactly refuses the whole finish", async (_label, huge) => {
+    const [a, b] = await setUp([["A", 10, null], ["B", 5, 2000]]);
+    const running = start({ [a]: "8", [b]: "6" });
+    const positions = await stocktakePositionsNow(running.counts);
+    positions[1] = { ...positions[1], position: { ...positions[1].position, ...huge } };
+
+    await expect(finishStocktake(running, positions, storage)).rejects.toThrow("Ungültige Menge");
+
+    expect(await stocks()).toEqual([10, 5]);
+    expect(await stocktakeBookings()).toEqual([]);
+    expect(await getDb().inventuren.count()).toBe(0);
+    expect(readRunningStocktake(storage)).toEqual(running);
+  });
 
   test("the entry of an article deleted during the stocktake is ignored", async () => {
     const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
@@ -183,23 +201,28 @@ describe("finishing a stocktake", () => {
     expect((await getDb().inventuren.toArray())[0].positionen.map((p) => p.artikelnummer)).toEqual(["A"]);
   });
 
-  test("a booking failing in the middle leaves no record, keeps the stocktake, and a second finish books nothing twice", async () => {
-    const [a, b, c] = await setUp([["A", 10, null], ["B", 5, null], ["C", 3, null]]);
+  // A write refused halfway through (a full disk, or the program killed) must
+  // leave neither some bookings without their record nor a record without them.
+  test.each<[string, "movements" | "inventuren", (row: { articleId?: number }, ids: number[]) => boolean]>([
+    ["the second booking", "movements", (m, [, b]) => m.articleId === b],
+    ["the record after the last booking", "inventuren", () => true],
+  ])("%s failing leaves nothing booked and no record, the stocktake keeps running, and finishing again books each once", async (_label, table, refuse) => {
+    const ids = await setUp([["A", 10, null], ["B", 5, null], ["C", 3, null]]);
+    const [a, b, c] = ids;
     const running = start({ [a]: "8", [b]: "6", [c]: "4" });
-    const failB = (_key: unknown, movement: { articleId: number }) => {
-      if (movement.articleId === b) throw new Error("Datenträger voll");
+    const fail = (_key: unknown, row: { articleId?: number }) => {
+      if (refuse(row, ids)) throw new Error("Datenträger voll");
     };
-    getDb().movements.hook("creating", failB);
+    getDb()[table].hook("creating", fail);
 
     await expect(finish(running)).rejects.toThrow("Datenträger voll");
 
-    // A is booked, B's booking was undone whole, C was never reached.
-    expect(await stocks()).toEqual([8, 5, 3]);
-    expect(await stocktakeBookings()).toEqual([[a, -2, 8, "Inventur"]]);
+    expect(await stocks()).toEqual([10, 5, 3]);
+    expect(await stocktakeBookings()).toEqual([]);
     expect(await getDb().inventuren.count()).toBe(0);
     expect(readRunningStocktake(storage)).toEqual(running);
 
-    getDb().movements.hook("creating").unsubscribe(failB);
+    getDb()[table].hook("creating").unsubscribe(fail);
     await finish(readRunningStocktake(storage)!);
 
     expect(await stocks()).toEqual([8, 6, 4]);
@@ -209,8 +232,69 @@ describe("finishing a stocktake", () => {
       [c, 1, 4, "Inventur"],
     ]);
     const [record] = await getDb().inventuren.toArray();
-    expect(record.positionen.map((p) => [p.artikelnummer, p.diff])).toEqual([["A", 0], ["B", 1], ["C", 1]]);
-    expect(record.differenzen).toBe(2);
+    expect(record.positionen.map((p) => [p.artikelnummer, p.diff])).toEqual([["A", -2], ["B", 1], ["C", 1]]);
+    expect(record.differenzen).toBe(3);
     expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+  });
+
+  test("an article deleted after its position was built stops the whole finish", async () => {
+    const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
+    const running = start({ [a]: "8", [b]: "6" });
+    const positions = await stocktakePositionsNow(running.counts);
+    await getDb().articles.delete(b);
+
+    await expect(finishStocktake(running, positions, storage)).rejects.toThrow("Artikel nicht gefunden");
+
+    expect(await stocks()).toEqual([10]);
+    expect(await stocktakeBookings()).toEqual([]);
+    expect(await getDb().inventuren.count()).toBe(0);
+    expect(readRunningStocktake(storage)).toEqual(running);
+  });
+
+  test("a stocktake whose record the history holds is finished: a second finish books nothing and adds no record", async () => {
+    const [a] = await setUp([["A", 10, null]]);
+    const running = start({ [a]: "8" });
+    // The program ended after the record was written, before the key was removed.
+    const id = await finishStocktake(running, await stocktakePositionsNow(running.counts), new MemoryStorage());
+    expect(readRunningStocktake(storage)).toEqual(running);
+
+    expect(await finish(readRunningStocktake(storage)!)).toBe(id);
+
+    expect(await stocktakeBookings()).toEqual([[a, -2, 8, "Inventur"]]);
+    expect(await getDb().inventuren.count()).toBe(1);
+    expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+  });
+
+  test("a finish leaves a stocktake begun since in storage", async () => {
+    const [a] = await setUp([["A", 10, null]]);
+    const running = start({ [a]: "8" });
+    const positions = await stocktakePositionsNow(running.counts);
+    const next = { startedAt: "2026-12-14T09:00:00.000Z", counts: { [a]: "7" } };
+    writeRunningStocktake(next, storage);
+
+    await finishStocktake(running, positions, storage);
+
+    expect(readRunningStocktake(storage)).toEqual(next);
+    expect(await stocks()).toEqual([8]);
+  });
+});
+
+describe("opening the stored stocktake", () => {
+  test.each<[string, string | null, boolean, boolean]>([
+    ["none stored", null, false, false],
+    ["one still running", "2026-12-14T07:30:00.000Z", false, true],
+    ["one whose record the history holds", "2026-12-14T07:30:00.000Z", true, false],
+  ])("%s", async (_label, startedAt, recorded, runs) => {
+    const storage = new MemoryStorage();
+    const running = startedAt === null ? null : { startedAt, counts: { "1": "4" } };
+    if (running) writeRunningStocktake(running, storage);
+    // Another stocktake's record never ends this one.
+    await getDb().inventuren.add({ startedAt: new Date("2026-12-01T07:30:00.000Z"), finishedAt: new Date("2026-12-01T09:00:00.000Z"), positionen: [], differenzen: 0, wertdifferenz: 0 });
+    if (recorded) {
+      await getDb().inventuren.add({ startedAt: new Date(startedAt!), finishedAt: new Date("2026-12-14T08:00:00.000Z"), positionen: [], differenzen: 0, wertdifferenz: 0 });
+    }
+
+    expect(await openRunningStocktake(storage)).toEqual(runs ? running : null);
+    expect(readRunningStocktake(storage)).toEqual(runs ? running : null);
   });
 });

@@ -1,8 +1,10 @@
 // The stocktake: the running one kept whole in window storage, and the finish
-// that books every difference and keeps the finished stocktake as a record.
+// that books every difference and keeps the finished stocktake as a record,
+// all in one transaction.
 
 import { getDb } from "./db";
-import { INVALID_QUANTITY, allArticles, bookMovement, isStorableQuantity } from "./index";
+import { ARTICLE_NOT_FOUND, INVALID_QUANTITY, allArticles, bookingOf, currentUserName, isStorableQuantity } from "./index";
+import type { Article, Movement } from "./records";
 import { buildStocktakePositions, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
 
 export * from "./stocktakePositions";
@@ -64,6 +66,34 @@ export function clearRunningStocktake(storage: KeyValueStorage = windowStorage()
   storage.removeItem(STOCKTAKE_STORAGE_KEY);
 }
 
+/** Removes the stored stocktake only when it is the one started at `startedAt`, not one begun since. */
+function clearStocktakeStartedAt(startedAt: string, storage: KeyValueStorage): void {
+  if (readRunningStocktake(storage)?.startedAt === startedAt) clearRunningStocktake(storage);
+}
+
+/** Id of the finished stocktake that was started at `startedAt`, if the history holds one. */
+async function finishedStocktakeId(startedAt: string): Promise<number | undefined> {
+  const started = Date.parse(startedAt);
+  // The history is short (one record per stocktake) and has no index on the start.
+  const record = await getDb()
+    .inventuren.filter((r) => new Date(r.startedAt).getTime() === started)
+    .first();
+  return record?.id;
+}
+
+/**
+ * The stored running stocktake, or null. One whose record the history already
+ * holds was finished (the program ended before its key was removed): its key
+ * is removed and there is none.
+ */
+export async function openRunningStocktake(storage: KeyValueStorage = windowStorage()): Promise<RunningStocktake | null> {
+  const running = readRunningStocktake(storage);
+  if (running === null) return null;
+  if ((await finishedStocktakeId(running.startedAt)) === undefined) return running;
+  clearStocktakeStartedAt(running.startedAt, storage);
+  return null;
+}
+
 export function newRunningStocktake(now: Date = new Date()): RunningStocktake {
   return { startedAt: now.toISOString(), counts: {} };
 }
@@ -74,33 +104,52 @@ export async function stocktakePositionsNow(counts: StocktakeCounts): Promise<Co
 }
 
 /**
- * Books every position with a difference, one booking after the other, then
- * adds the finished stocktake and removes the running one. A failed booking
- * stops the finish before the record: bookings made so far stay, and positions
- * built anew against the corrected stocks have no difference there, so a second
- * finish never books one twice. A position holding a number the store cannot
- * keep exactly refuses the whole finish before its first booking. Returns the
- * new record's id.
+ * Books every position with a difference, in position order, and adds the
+ * finished stocktake, all in one transaction: a failure or a killed program
+ * leaves either all of it or nothing, and the stocktake keeps running. Then the
+ * running stocktake is removed, unless one begun since has taken its place. A
+ * stocktake the history already holds is not booked again. A position holding
+ * a number the store cannot keep exactly refuses the whole finish. Returns the
+ * record's id.
  */
 export async function finishStocktake(
   running: RunningStocktake,
   positions: readonly CountedPosition[],
   storage: KeyValueStorage = windowStorage(),
 ): Promise<number> {
-  // A count beyond what the store holds exactly is refused before anything is booked.
   for (const { position: p } of positions) {
     if (![p.soll, p.ist, p.diff, p.wertdiff].every(isStorableQuantity)) throw new Error(INVALID_QUANTITY);
   }
-  for (const { articleId, position } of positions) {
-    if (position.diff !== 0) await bookMovement(articleId, position.diff, "inventur", "Inventur");
-  }
-  const positionen = positions.map((p) => p.position);
-  const id = await getDb().inventuren.add({
-    startedAt: new Date(running.startedAt),
-    finishedAt: new Date(),
-    positionen,
-    ...stocktakeTotals(positionen),
+  const von = await currentUserName();
+  const db = getDb();
+  const id = await db.transaction("rw", [db.articles, db.movements, db.inventuren], async () => {
+    const finished = await finishedStocktakeId(running.startedAt);
+    if (finished !== undefined) return finished;
+    // The bookings of bookMovement, one per position with a difference in
+    // position order, read and written in bulk: one wait for the database
+    // instead of four per booking. A later booking on the same article starts
+    // from the stock the earlier one left.
+    const booked = positions.filter((p) => p.position.diff !== 0);
+    const stored = await db.articles.bulkGet(booked.map((p) => p.articleId));
+    const articles = new Map<number, Article>();
+    const movements: Array<Omit<Movement, "id">> = [];
+    booked.forEach(({ articleId, position }, i) => {
+      const article = articles.get(articleId) ?? stored[i];
+      if (!article) throw new Error(ARTICLE_NOT_FOUND);
+      const { neuerBestand, movement } = bookingOf(article, position.diff, "inventur", "Inventur", von);
+      articles.set(article.id, { ...article, menge: neuerBestand, updatedAt: new Date() });
+      movements.push({ ...movement, createdAt: new Date() });
+    });
+    await db.articles.bulkPut([...articles.values()]);
+    await db.movements.bulkAdd(movements as Movement[]);
+    const positionen = positions.map((p) => p.position);
+    return db.inventuren.add({
+      startedAt: new Date(running.startedAt),
+      finishedAt: new Date(),
+      positionen,
+      ...stocktakeTotals(positionen),
+    });
   });
-  clearRunningStocktake(storage);
+  clearStocktakeStartedAt(running.startedAt, storage);
   return id;
 }

@@ -1,4 +1,5 @@
-import { plainDecimal } from "@/shared/format";
+import { parseDecimal, plainDecimal } from "@/shared/format";
+import { isStorableQuantity } from "./booking";
 import { describe, expect, test } from "vitest";
 import {
   buildStocktakePositions,
@@ -42,8 +43,15 @@ describe("row difference", () => {
     ["blanks only", "   ", 10, null],
     ["text", "zehn", 10, null],
     ["missing entry", undefined, 10, null],
+    ["a count beyond what the store holds exactly", "1e13", 10, null],
+    ["a difference beyond what the store holds exactly", "9e12", -9e12, null],
   ])("%s", (_label, entry, menge, expected) => {
     expect(rowDifference(entry, menge)).toBe(expected);
+  });
+
+  test("a difference whose value the store cannot hold exactly is none", () => {
+    expect(rowDifference("9e12", 10, 2000)).toBeNull();
+    expect(rowDifference("9e12", 10, null)).toBe(8999999999990);
   });
 });
 
@@ -56,6 +64,8 @@ describe("positions of a finish", () => {
     articleRecord({ id: 5, artikelnummer: "R-5", name: "Stopfen", menge: 3 }),
     articleRecord({ id: 6, artikelnummer: "R-6", name: "Schelle", menge: 2, ekPreis: 0.333 }),
     articleRecord({ id: 7, artikelnummer: "R-7", name: "Dübel", menge: 8 }),
+    articleRecord({ id: 8, artikelnummer: "R-8", name: "Nippel", menge: 8 }),
+    articleRecord({ id: 9, artikelnummer: "R-9", name: "Ventil", menge: 8, ekPreis: 2000 }),
   ];
 
   test("every usable count in key order, against the stock as given; the rest left out", () => {
@@ -67,6 +77,8 @@ describe("positions of a finish", () => {
       "4": "-1",
       "5": "  ",
       "99": "4", // no such article
+      "8": "1e13", // beyond what the store holds
+      "9": "9e12", // its value difference beyond what the store holds
       // 7 not counted at all
     };
     expect(buildStocktakePositions(articles, counts)).toEqual([
@@ -114,7 +126,9 @@ describe("stock as plain decimal text", () => {
     [-2.5e-7, "-0.00000025"],
   ])("%s → %s", (x, text) => {
     expect(plainDecimal(x)).toBe(text);
-    // What "Soll übernehmen" writes reads back as the stock itself.
-    expect(rowDifference(text, x)).toBe(0);
+    // What "Soll übernehmen" writes reads back as the stock itself; a stock
+    // beyond what the store holds (only ever an old record) reads as "ungültig".
+    expect(parseDecimal(text)).toBe(x + 0);
+    expect(rowDifference(text, x)).toBe(isStorableQuantity(x) ? 0 : null);
   });
 });

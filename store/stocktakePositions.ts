@@ -2,7 +2,7 @@
 // difference of one row, and the positions and totals a finish books and keeps.
 
 import { parseDecimal } from "@/shared/format";
-import { round3 } from "./index";
+import { isStorableQuantity, round3 } from "./index";
 import type { Article, StocktakePosition } from "./records";
 
 /** Article id as decimal text → the text typed for it, exactly as typed. */
@@ -21,15 +21,28 @@ export function isCounted(entry: string | undefined): boolean {
   return entry !== undefined && entry !== "";
 }
 
-/** The number an entry holds, or null when it holds none. */
+/** The number an entry holds, or null when it holds none the store can keep exactly. */
 export function countValue(entry: string | undefined): number | null {
-  return entry === undefined ? null : parseDecimal(entry);
+  const value = entry === undefined ? null : parseDecimal(entry);
+  return value !== null && isStorableQuantity(value) ? value : null;
 }
 
-/** Counted minus stock, three decimals; null when the entry holds no number. */
-export function rowDifference(entry: string | undefined, menge: number): number | null {
+/** Difference and value difference of a count; null when either leaves the range the store holds. */
+function differenceOf(value: number, menge: number, ekPreis: number | null): { diff: number; wertdiff: number } | null {
+  const diff = round3(value - menge);
+  const wertdiff = round3(diff * (ekPreis ?? 0));
+  return isStorableQuantity(diff) && isStorableQuantity(wertdiff) ? { diff, wertdiff } : null;
+}
+
+/**
+ * Counted minus stock, three decimals; null when the entry holds no number, or
+ * one whose difference (or its value at `ekPreis`) the store cannot hold, since
+ * a finish leaves such an entry out.
+ */
+export function rowDifference(entry: string | undefined, menge: number, ekPreis: number | null = null): number | null {
   const value = countValue(entry);
-  return value === null ? null : round3(value - menge);
+  if (value === null) return null;
+  return differenceOf(value, menge, ekPreis)?.diff ?? null;
 }
 
 /** Counted articles of the current list; entries of deleted articles do not count. */
@@ -48,7 +61,8 @@ export function progressPercent(counted: number, total: number): number {
 /**
  * Positions of a finish, in the order of `articles` (key order): every article
  * with a count value of 0 or more, against its stock as it is now. Entries
- * without a number and negative counts are left out.
+ * without a number, negative counts and counts whose figures the store cannot
+ * hold exactly are left out.
  */
 export function buildStocktakePositions(articles: readonly Article[], counts: StocktakeCounts): CountedPosition[] {
   const out: CountedPosition[] = [];
@@ -58,7 +72,8 @@ export function buildStocktakePositions(articles: readonly Article[], counts: St
     const value = countValue(entry);
     if (value === null || value < 0) continue;
     const ist = value + 0; // "-0" is a count of 0
-    const diff = round3(ist - a.menge);
+    const difference = differenceOf(ist, a.menge, a.ekPreis);
+    if (!difference) continue;
     out.push({
       articleId: a.id,
       position: {
@@ -67,8 +82,7 @@ export function buildStocktakePositions(articles: readonly Article[], counts: St
         einheit: a.einheit,
         soll: a.menge,
         ist,
-        diff,
-        wertdiff: round3(diff * (a.ekPreis ?? 0)),
+        ...difference,
       },
     });
   }

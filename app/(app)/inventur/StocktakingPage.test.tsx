@@ -40,6 +40,22 @@ function runStocktake(counts: Record<string, string>) {
   localStorage.setItem(STOCKTAKE_STORAGE_KEY, JSON.stringify({ startedAt: "2026-12-13T07:00:00.000Z", counts }));
 }
 
+// Holds the stocktake table in a write transaction until released, so that a
+// finish waits halfway, with its confirm agreed and nothing written yet.
+function holdStocktakes() {
+  let held = true;
+  const db = getDb();
+  const done = db.transaction("rw", db.inventuren, async () => {
+    while (held) await db.inventuren.count();
+  });
+  return async () => {
+    held = false;
+    await done;
+  };
+}
+
+const button = (name: string) => screen.getByRole("button", { name }) as HTMLButtonElement;
+
 describe("start view", () => {
   test("without articles the start is refused and the history is empty", async () => {
     render(<StocktakingPage />);
@@ -48,6 +64,22 @@ describe("start view", () => {
     expect(button.getAttribute("title")).toBe("Erst Artikel anlegen");
     expect(screen.getByText("Es sind noch keine Artikel angelegt.")).toBeTruthy();
     expect(screen.getByText("Noch keine Inventur durchgeführt.")).toBeTruthy();
+  });
+
+  test("a stored stocktake whose record the history holds is finished: its key goes and the history shows it once", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "8" });
+    await getDb().inventuren.add({
+      startedAt: new Date("2026-12-13T07:00:00.000Z"),
+      finishedAt: new Date("2026-12-13T09:00:00.000Z"),
+      positionen: [],
+      differenzen: 0,
+      wertdifferenz: 0,
+    });
+    render(<StocktakingPage />);
+    await screen.findByRole("button", { name: "Inventur starten" });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+    expect(screen.getAllByText("0 Positionen")).toHaveLength(1);
   });
 
   test("a stored text that is not JSON counts as no stocktake and stays stored", async () => {
@@ -207,6 +239,27 @@ describe("finishing", () => {
       ["R-1 · Rohr", "10 m", "8 m", "-2 m"],
       ["P-1 · Platte", "2 Platte", "4 Platte", "+2 Platte"],
     ]);
+  });
+
+  test("while a finish runs, neither button can be used, and the stocktake ends only when the finish has", async () => {
+    const [r1, r2] = await threeArticles();
+    runStocktake({ [r1]: "8", [r2]: "12,5" });
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    const release = holdStocktakes();
+
+    fireEvent.click(button("Abschließen"));
+    await waitFor(() => expect(button("Abbrechen").disabled).toBe(true));
+    expect(button("Abschließen").disabled).toBe(true);
+    fireEvent.click(button("Abbrechen"));
+    expect(confirm).toHaveBeenCalledTimes(1);
+    expect(stored().counts).toEqual({ [r1]: "8", [r2]: "12,5" });
+
+    await release();
+    await screen.findByRole("button", { name: "Inventur starten" });
+    expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
+    expect((await getDb().articles.toArray()).map((a) => a.menge)).toEqual([8, 12.5, 3]);
   });
 
   test("a stocktake where everything matched shows 0 differences in the success colour", async () => {

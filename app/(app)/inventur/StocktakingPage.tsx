@@ -17,6 +17,7 @@ import {
   countedNumber,
   finishStocktake,
   newRunningStocktake,
+  openRunningStocktake,
   progressPercent,
   readRunningStocktake,
   stocktakePositionsNow,
@@ -39,8 +40,16 @@ export function StocktakingPage() {
   const finishing = useRef(false);
 
   useEffect(() => {
-    const running = readRunningStocktake();
-    setCounts(running ? new CountStore(running) : null);
+    let live = true;
+    // A stored stocktake whose record the history holds was finished: the start view shows.
+    openRunningStocktake()
+      .catch(() => readRunningStocktake())
+      .then((running) => {
+        if (live) setCounts(running ? new CountStore(running) : null);
+      });
+    return () => {
+      live = false;
+    };
   }, []);
 
   // While a finish books its differences the article list is held as it was:
@@ -63,6 +72,8 @@ export function StocktakingPage() {
   }, []);
 
   const abort = useCallback(() => {
+    // A finish under way would otherwise go on booking the stocktake left behind.
+    if (finishing.current) return;
     if (!window.confirm("Inventur wirklich abbrechen? Alle gezählten Werte gehen verloren.")) return;
     clearRunningStocktake();
     setCounts(null);
@@ -216,7 +227,7 @@ function CountView({ store, articles, sections, busy, onAbort, onFinish }: Count
           <p className="mt-1 text-sm text-mut">Gestartet am {formatDateTime(store.startedAt)}</p>
         </div>
         <div className="flex flex-wrap gap-2">
-          <button type="button" className="btn btn-danger" onClick={onAbort}>
+          <button type="button" className="btn btn-danger" disabled={busy} onClick={onAbort}>
             <X size={15} />
             Abbrechen
           </button>

@@ -15,8 +15,16 @@ describe("row status", () => {
     ["blanks only", "  ", { kind: "invalid" }],
     ["text", "zehn", { kind: "invalid" }],
     ["negative count shows its difference", "-2", { kind: "diff", text: "-12 m", negative: true }],
+    ["a count beyond what the store holds", "1e13", { kind: "invalid" }],
+    ["the largest count the store holds", "9007199254740", { kind: "diff", text: "+9.007.199.254.730 m", negative: false }],
+    ["a negative count beyond what the store holds", "-1e13", { kind: "invalid" }],
   ])("%s", (_label, entry, expected) => {
     expect(rowStatus(entry, rohr)).toEqual(expected);
+  });
+
+  test("a count whose value difference the store cannot hold", () => {
+    expect(rowStatus("9e12", { ...rohr, ekPreis: 2000 })).toEqual({ kind: "invalid" });
+    expect(rowStatus("9e12", { ...rohr, ekPreis: null })).toEqual({ kind: "diff", text: "+8.999.999.999.990 m", negative: false });
   });
 });
 

@@ -17,9 +17,10 @@ export function signedQuantity(diff: number, einheit: string): string {
   return `${diff > 0 ? "+" : ""}${formatNumber(diff)} ${einheit}`;
 }
 
-export function rowStatus(entry: string | undefined, article: Pick<Article, "menge" | "einheit">): RowStatus {
+export function rowStatus(entry: string | undefined, article: Pick<Article, "menge" | "einheit"> & Partial<Pick<Article, "ekPreis">>): RowStatus {
   if (!isCounted(entry)) return { kind: "take" };
-  const diff = rowDifference(entry, article.menge);
+  // A count the finish would leave out (no number, or figures beyond what the store holds) is "ungültig".
+  const diff = rowDifference(entry, article.menge, article.ekPreis ?? null);
   if (diff === null) return { kind: "invalid" };
   if (diff === 0) return { kind: "match" };
   return { kind: "diff", text: signedQuantity(diff, article.einheit), negative: diff < 0 };

@@ -2,7 +2,12 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import type { AssistantProgressEvent, ConversationHistory } from "@/assistant";
 
-type Turn = (history: ConversationHistory, key: string | null | undefined, onProgress?: (e: AssistantProgressEvent) => void) => Promise<ConversationHistory>;
+type Turn = (
+  history: ConversationHistory,
+  key: string | null | undefined,
+  onProgress?: (e: AssistantProgressEvent) => void,
+  onExchange?: (h: ConversationHistory) => void,
+) => Promise<ConversationHistory>;
 const runAssistantTurn = vi.fn<Turn>();
 vi.mock("@/assistant", async (importOriginal) => ({
   ...(await importOriginal<typeof import("@/assistant")>()),
@@ -187,6 +192,30 @@ describe("AssistantPage", () => {
     expect(screen.queryByText(shown)).toBeNull();
     expect(runAssistantTurn.mock.calls[1][0]).toEqual([user("Erste Frage"), user("Zweite Frage")]);
     await act(async () => second.resolve([]));
+  });
+
+  test("a turn failing after a tool ran keeps that tool's pill and result, and the next send carries them", async () => {
+    const ran: ConversationHistory = [
+      user("Buche 5 m R-1001"),
+      { role: "assistant", content: [{ type: "text", text: "Ich buche." }, { type: "tool_use", id: "t1", name: "bestand_buchen", input: {} }] },
+      { role: "user", content: [{ type: "tool_result", tool_use_id: "t1", content: '{"ok":true,"neuerBestand":31}' }] },
+    ];
+    runAssistantTurn.mockImplementationOnce(async (_h, _k, _p, onExchange) => {
+      onExchange?.(ran);
+      throw new Error("Overloaded");
+    });
+    const { container } = render(<AssistantPage />);
+    await type("Buche 5 m R-1001");
+    await submit();
+    expect(screen.getByText("Overloaded").className).toContain("text-bad");
+    expect(screen.getByText("Ich buche.")).toBeTruthy();
+    expect([...container.querySelectorAll(".rounded-full")].map((p) => p.textContent?.trim())).toEqual(["bestand_buchen"]);
+    expect(container.textContent).not.toContain("neuerBestand");
+
+    runAssistantTurn.mockImplementationOnce(async (h) => h);
+    await type("Hat es geklappt?");
+    await submit();
+    expect(runAssistantTurn.mock.calls[1][0]).toEqual([...ran, user("Hat es geklappt?")]);
   });
 
   test("leaving the page and coming back starts an empty conversation", async () => {

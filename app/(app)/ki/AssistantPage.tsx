@@ -61,9 +61,22 @@ export function AssistantPage() {
     setInput("");
     const next: ConversationHistory = [...historyNow.current, { role: "user", content: trimmed }];
     setHistory(next);
+    // What a failed turn leaves: the tools it ran, with their results, so the
+    // next turn tells the model they ran instead of asking for them again.
+    let kept = next;
     try {
-      setHistory(await runAssistantTurn(next, storedKey, (e) => setStatus(`Führe aus: ${e.name} …`)));
+      setHistory(
+        await runAssistantTurn(
+          next,
+          storedKey,
+          (e) => setStatus(`Führe aus: ${e.name} …`),
+          (h) => {
+            kept = h;
+          },
+        ),
+      );
     } catch (err) {
+      setHistory(kept);
       const message = errorMessage(err);
       setError(message === NO_KEY ? NO_KEY_TEXT : message);
     } finally {

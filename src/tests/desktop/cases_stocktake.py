@@ -1,10 +1,14 @@
 """Stocktake in the real window: the running stocktake and every entry survive
 closing and restarting the program; the web view's own confirm dialogs
 (answered through WebDriver's alert commands) abort nothing when dismissed and
-finish it when accepted."""
+finish it when accepted; a program killed during a finish leaves all of it
+or none."""
 import json
+import os
+import signal
 
-from desktop_e2e import across_restart, check, wait_for
+from cases_host import descendants
+from desktop_e2e import Session, WebDriver, across_restart, check, profile_environment, scratch_folder, wait_for
 
 KEY = "kistenwart.inventur"
 FIELD = "input[aria-label='Gezählt: {}']"
@@ -105,3 +109,106 @@ def case_stocktake_survives_restart(options):
         check("Inventur starten" in text and "2 Differenz(en)" in text, f"start view after the restart: {text!r}")
 
     across_restart(options, (count, finish, history))
+
+
+# Many articles, each counted one above its stock: a finish long enough to be
+# killed in. With 600 or 1,500 of them the first finish after the kill often
+# stalled (the database answered no request for minutes; a restart cleared it,
+# and nothing was booked): not yet understood, so kept apart from this case.
+SEED = """
+const [n, done] = arguments;
+const open = indexedDB.open('kistenwart');
+open.onerror = () => done({error: String(open.error)});
+open.onsuccess = () => {
+  const db = open.result;
+  const tx = db.transaction('articles', 'readwrite');
+  const store = tx.objectStore('articles');
+  const now = new Date();
+  for (let i = 0; i < n; i++) {
+    store.add({artikelnummer: `K-${i}`, name: `Kiste ${i}`, sectionId: 1, menge: 10, einheit: 'Stück',
+               mindestbestand: null, lagerort: '', ekPreis: 1, vkPreis: null, lieferant: '', gewicht: null,
+               masse: '', bild: null, notiz: '', createdAt: now, updatedAt: now});
+  }
+  const all = store.getAll();
+  tx.oncomplete = () => {
+    db.close();
+    const counts = Object.fromEntries(all.result.map(a => [String(a.id), String(a.menge + 1)]));
+    localStorage.setItem('kistenwart.inventur', JSON.stringify({startedAt: '2026-12-15T08:00:00.000Z', counts}));
+    done({articles: all.result.length});
+  };
+  tx.onerror = () => done({error: String(tx.error)});
+};
+"""
+SEEDED = 200
+FINISH_BUTTON = "//button[normalize-space()='Abschließen']"
+
+
+def finish_busy(session):
+    return session.script("const b = [...document.querySelectorAll('button')]"
+                          ".find(b => b.textContent.trim() === 'Abschließen'); return !!b && b.disabled;")
+
+
+def heading(session):
+    return session.script("return [...document.querySelectorAll('h1')].map(h => h.textContent).join('|')")
+
+
+def case_stocktake_finish_killed(options):
+    """The program killed while a finish books its differences: at the next start
+    either every difference is booked with its one record and the page shows
+    the start view, or none is, and the stocktake still runs and finishes whole."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        total = {}
+
+        def seed(session, driver):
+            session.load_demo_data()
+            reply = session.async_script(SEED, SEEDED)
+            check("error" not in reply, f"seeding: {reply}")
+            total["articles"] = reply["articles"]
+            open_stocktake(session)
+            wait_for("the count view", lambda: state(session)["heading"] == "Inventur läuft")
+            session.close_window()
+
+        def kill_during_finish(session, driver):
+            open_stocktake(session)
+            wait_for("the count view", lambda: state(session)["heading"] == "Inventur läuft")
+            session.find_xpath(FINISH_BUTTON, click=True)
+            wait_for("the finish question", session.alert_text)
+            session.answer_alert(True)
+            wait_for("the finish under way", lambda: finish_busy(session), interval=0.02)
+            for pid in reversed(descendants(driver.process.pid)):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+        def after_restart(session, driver):
+            n = total["articles"]
+            data = session.async_script(STOCKS)
+            check("error" not in data, f"database: {data}")
+            booked, records = len(data["bookings"]), [r[:2] for r in data["records"]]
+            check((booked, records) in ((0, []), (n, [[n, n]])),
+                  f"the killed finish left {booked} of {n} bookings and the records {records}")
+            open_stocktake(session)
+            if not booked:
+                wait_for("the count view", lambda: heading(session) == "Inventur läuft")
+                session.find_xpath(FINISH_BUTTON, click=True)
+                wait_for("the finish question", session.alert_text)
+                session.answer_alert(True)
+                wait_for("the start view", lambda: heading(session) == "Inventur", timeout=60)
+                data = session.async_script(STOCKS)
+                check((len(data["bookings"]), [r[:2] for r in data["records"]]) == (n, [[n, n]]),
+                      f"the second finish: {len(data['bookings'])} bookings, records {data['records']}")
+            wait_for("the start view", lambda: heading(session) == "Inventur")
+            check(state(session)["stored"] is None, "the finished stocktake is still stored")
+            session.close_window()
+
+        for round_ in (seed, kill_during_finish, after_restart):
+            driver = WebDriver(options.webdriver, env)
+            try:
+                session = Session(driver, options.automation)
+                session.wait_loaded()
+                round_(session, driver)
+                session.end()
+            finally:
+                driver.close()

@@ -10,7 +10,7 @@ import time
 
 from desktop_e2e import (IDB, TITLE, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
                          scratch_folder, wait_for, with_session)
-from cases_host import descendants, helper, near, pixel, start_product, stop_all
+from cases_host import descendants, drive, helper, near, pixel, start_product, stop_all
 
 MAIL = "kontakt@kistenbote.example"
 PATH = "return location.pathname"
@@ -168,19 +168,6 @@ def case_script_dialogs_are_the_programs(options):
             check("Umbenannt im Dialog" in names, f"the prompt's answer did not reach the page: {names}")
             check(len(names) == len(where["names"]), f"sections before {where['names']}, after {names}")
         drive(options, env, read)
-
-
-def drive(options, env, body):
-    driver = WebDriver(options.webdriver, env)
-    try:
-        session = Session(driver, options.automation)
-        try:
-            session.wait_loaded()
-            body(session, driver)
-        finally:
-            session.end()
-    finally:
-        driver.close()
 
 
 def case_second_start_without_bus(options):

@@ -6,12 +6,13 @@ import { useLiveQuery } from "dexie-react-hooks";
 import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
 import Link from "next/link";
 import { useRouter } from "next/navigation";
-import { useState } from "react";
+import { useMemo, useState } from "react";
 import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { allArticles, allSections, countMovementsAfter, movementsNewestFirst, seedDemoData } from "@/store";
+import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
+import { countMovementsAfter, movementsNewestFirst, seedDemoData } from "@/store";
 import {
   articleCountBySection,
   criticalArticles,
@@ -28,17 +29,29 @@ const CRITICAL_SHOWN = 6;
 export function DashboardPage() {
   const router = useRouter();
   const [suche, setSuche] = useState("");
-  const sections = useLiveQuery(allSections);
-  const articles = useLiveQuery(allArticles);
+  // The store's in-memory lists: a booking re-reads one record, not the table.
+  const sections = useSectionList()?.all;
+  const articles = useArticleList()?.all;
   // Index-limited journal reads: never the whole movements table.
   const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
   const today = useLiveQuery(() => countMovementsAfter(startOfDay(new Date())));
 
-  if (!sections || !articles || !latest) return null;
+  // Once per new list, not per keystroke in the quick search: a few passes over
+  // the records in memory, well under a millisecond at 10,000 articles.
+  const figures = useMemo(
+    () =>
+      articles && {
+        critical: criticalArticles(articles),
+        counts: articleCountBySection(articles),
+        value: totalStockValue(articles),
+      },
+    [articles],
+  );
+
+  if (!sections || !articles || !figures || !latest) return null;
   if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;
 
-  const critical = criticalArticles(articles);
-  const counts = articleCountBySection(articles);
+  const { critical, counts, value } = figures;
 
   return (
     <div className="space-y-6">
@@ -67,7 +80,7 @@ export function DashboardPage() {
 
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
-        <StatCard label="Lagerwert" wert={formatMoney(totalStockValue(articles))} sub="Menge × EK-Preis" />
+        <StatCard label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
         <StatCard
           label="Unter Mindestbestand"
           wert={String(critical.length)}

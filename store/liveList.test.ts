@@ -96,6 +96,15 @@ describe("liveArticles", () => {
     await until(liveSections(), (all) => all.length === 0);
   });
 
+  test("settled() holds a write this window has just made", async () => {
+    const [a1] = await threeArticles();
+    await until(liveArticles(), (all) => all.length === 3);
+    await bookMovement(a1, 1, "zugang");
+    expect((await liveArticles().settled()).get(a1)?.menge).toBe(6);
+    await deleteArticle(a1);
+    expect((await liveArticles().settled()).get(a1)).toBeUndefined();
+  });
+
   test("a new database gets new lists", async () => {
     await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);

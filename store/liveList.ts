@@ -27,6 +27,8 @@ export interface LiveList<T extends { id: number }> {
   current(): RecordList<T> | undefined;
   /** Calls `listener` after every new snapshot; returns the unsubscribe. */
   subscribe(listener: () => void): () => void;
+  /** The snapshot once every change reported so far has been read in; fails when that read fails. */
+  settled(): Promise<RecordList<T>>;
 }
 
 // Binary search over records in ascending id order: the index, or -(insertion point) - 1.
@@ -102,6 +104,7 @@ class FollowedTable<T extends { id: number }> implements LiveList<T> {
   private wholeRead = true;
   private started = false;
   private running = false;
+  private waiting: Array<{ resolve: (list: RecordList<T>) => void; reject: (err: unknown) => void }> = [];
 
   constructor(
     private readonly read: {
@@ -119,6 +122,19 @@ class FollowedTable<T extends { id: number }> implements LiveList<T> {
     this.start();
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
+  }
+
+  settled(): Promise<RecordList<T>> {
+    this.start();
+    if (!this.running && this.snapshot) return Promise.resolve(this.snapshot);
+    return new Promise((resolve, reject) => {
+      this.waiting.push({ resolve, reject });
+      // A read that failed before waits for the next change; this call reads now.
+      if (!this.running) {
+        this.wholeRead = true;
+        this.run();
+      }
+    });
   }
 
   /** Which records a committed write changed; "all" for a change that names no single keys. */
@@ -141,6 +157,7 @@ class FollowedTable<T extends { id: number }> implements LiveList<T> {
     if (this.running) return;
     this.running = true;
     void (async () => {
+      let failure: { err: unknown } | null = null;
       try {
         while (this.wholeRead || this.pending.size > 0) {
           if (this.wholeRead) {
@@ -154,12 +171,19 @@ class FollowedTable<T extends { id: number }> implements LiveList<T> {
             this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
           }
         }
-      } catch {
+      } catch (err) {
         // A failed read leaves the last snapshot; the next change reads everything again.
         this.wholeRead = true;
         this.pending.clear();
+        failure = { err };
       } finally {
         this.running = false;
+      }
+      const waiting = this.waiting;
+      this.waiting = [];
+      for (const w of waiting) {
+        if (failure || !this.snapshot) w.reject(failure?.err);
+        else w.resolve(this.snapshot);
       }
     })();
   }

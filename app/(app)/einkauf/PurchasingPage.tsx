@@ -4,7 +4,7 @@
 
 import { useLiveQuery } from "dexie-react-hooks";
 import { Printer, RefreshCw, ShoppingCart, TriangleAlert } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { formatMoney, formatNumber } from "@/shared/format";
 import { printPurchaseOrders } from "@/shared/print/purchaseOrders";
 import { computeReorderSuggestions, countArticles, countMovements, type ReorderSuggestion } from "@/store";
@@ -33,9 +33,10 @@ export function PurchasingPage() {
   });
   const [state, setState] = useState<PurchasingState | null>(null);
   const latestRun = useRef(0);
+  // The key the last computation answers; undefined before the first delivered.
+  const computedKey = useRef<number | undefined>(undefined);
 
-  useEffect(() => {
-    if (key === undefined) return;
+  const compute = useCallback(() => {
     const run = ++latestRun.current;
     computeReorderSuggestions().then(
       (list) => {
@@ -45,7 +46,18 @@ export function PurchasingPage() {
       // Not reported: before the first result the page stays empty, later it keeps its list.
       () => undefined,
     );
-  }, [key]);
+  }, []);
+
+  // The first computation starts with the page, beside the two counts, not
+  // after them: the key's first value only names what that computation read.
+  useEffect(compute, [compute]);
+  useEffect(() => {
+    if (key === undefined) return;
+    const first = computedKey.current === undefined;
+    if (!first && computedKey.current === key) return;
+    computedKey.current = key;
+    if (!first) compute();
+  }, [key, compute]);
 
   if (!state) return null;
 

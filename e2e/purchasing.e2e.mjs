@@ -97,7 +97,7 @@ test("a long suggestion list puts only the rows near the viewport into the docum
   await page.reload();
   const quantity = (nr) => page.getByRole("textbox", { name: `Bestellmenge ${nr}`, exact: true });
   await quantity("E-1").waitFor();
-  const rendered = await page.locator("main tbody tr[data-row]").count();
+  const rendered = await page.locator("main tbody tr:not([aria-hidden])").count();
   assert.ok(rendered < n, `only the rows near the viewport are in the document (${rendered})`);
   const footer = page.getByText(/Position\(en\) ausgewählt/);
   assert.match(await footer.textContent(), new RegExp(`^${n} Position\\(en\\)`));

@@ -11,14 +11,13 @@ import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
-import { countMovementsAfter, movementsNewestFirst, seedDemoData, type Article, type Movement, type Section } from "@/store";
+import { useArticleList, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
+import { movementsNewestFirst, seedDemoData, type Article, type Movement, type Section } from "@/store";
 import {
   criticalDetail,
   followFigures,
   quickSearchHref,
   sectionNameMap,
-  startOfDay,
   type ArticleFigures,
 } from "./dashboardFigures";
 
@@ -29,9 +28,10 @@ export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
   const sections = useSectionList()?.all;
   const articles = useArticleList()?.all;
-  // Index-limited journal reads: never the whole movements table.
+  // An index-limited journal read: never the whole movements table.
   const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
-  const today = useLiveQuery(() => countMovementsAfter(startOfDay(new Date())));
+  // Followed by the keys of each write: a range count costs as much as the day has movements.
+  const today = useTodayCount();
 
   // Followed from the list before: a booking swaps its record in, and the
   // cards below re-render only when what they show changed.

@@ -3,10 +3,8 @@
 
 import { isCritical, stockValue, type Article, type Section } from "@/store";
 
-/** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
-export function startOfDay(now: Date): Date {
-  return new Date(now.getFullYear(), now.getMonth(), now.getDate());
-}
+// Today's movements lie strictly after local midnight; the store follows their count.
+export { startOfDay } from "@/store";
 
 export function criticalArticles<T extends Pick<Article, "menge" | "mindestbestand">>(articles: readonly T[]): T[] {
   return articles.filter(isCritical);

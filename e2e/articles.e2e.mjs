@@ -214,3 +214,27 @@ test("detail view lists the last 10 movements newest first and follows a booking
     assert.ok(!t.includes("Beleg 03"), "still ten lines");
   });
 });
+
+test("a booking and a deletion in a second tab reach the open list at once", async ({ page, context, url }) => {
+  await fixClock(context, "2026-12-15T09:00:00+01:00");
+  await loadDemoData(page, url);
+  await openArticles(page, url);
+  const countLine = async (p) => squash(await p.getByText(/^\d+ von \d+ Artikeln/).textContent()).replace(/ Artikeln.*/, "");
+  const before = await countLine(page);
+  const [listed, all] = before.split(" von ").map(Number);
+
+  const other = await context.newPage();
+  await openArticles(other, url);
+  await articleRow(other, "R-1001").getByRole("button", { name: "Zugang buchen", exact: true }).click();
+  const dlg = dialog(other, "Buchung: PVC-U Rohr DN 50");
+  await field(dlg, "Menge (m)").fill("4");
+  await dlg.getByRole("button", { name: "Buchen", exact: true }).click();
+  await dlg.waitFor({ state: "detached" });
+  await eventually(async () => assert.equal((await rowCells(articleRow(page, "R-1001"))).Bestand, "40 m", "the first tab shows the booking"));
+
+  other.once("dialog", (d) => d.accept());
+  await articleRow(other, "K-4003").getByRole("button", { name: "Löschen", exact: true }).click();
+  await eventually(async () => assert.equal(await articleRow(page, "K-4003").count(), 0, "the deleted article left the first tab"));
+  assert.equal(await countLine(page), `${listed - 1} von ${all - 1}`);
+  await other.close();
+});

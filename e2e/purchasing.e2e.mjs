@@ -2,7 +2,7 @@
 // unticked row and the purchase orders printed per supplier.
 import assert from "node:assert/strict";
 import { test } from "./lib/harness.mjs";
-import { eventually, fixClock, loadDemoData, NBSP, rowCells } from "./lib/app.mjs";
+import { articleRecord, eventually, fixClock, loadDemoData, NBSP, rowCells, writeTables } from "./lib/app.mjs";
 
 // Print windows must not block on the print dialog: stub print on each window the page opens.
 function stubPrintOfPopups() {
@@ -82,4 +82,31 @@ test("demo suggestions, one quantity changed, one row unticked, one purchase ord
     ["Bestellung an: Vessler", [["K-4003", "Kabelbinder 300 mm (Pack à 100)", "5 Paket", "5,90 €", "29,50 €"]], "Gesamt (netto)29,50 €"],
   ]);
   assert.equal(await page.evaluate(() => window.__kbPrinted), 1, "the purchase orders print themselves once");
+});
+
+test("a long suggestion list puts only the rows near the viewport into the document; every row stays reachable", async ({ page, url }) => {
+  await page.goto(url("/einkauf"));
+  const n = 400;
+  await writeTables(page, {
+    sections: [{ id: 1, name: "Lager", farbe: "#fbbf24", createdAt: "2026-12-01T08:00:00+01:00" }],
+    // All critical, none with consumption: the list keeps ascending id order.
+    articles: Array.from({ length: n }, (_, k) =>
+      articleRecord({ id: k + 1, artikelnummer: `E-${k + 1}`, name: `Teil ${k + 1}`, menge: 1, mindestbestand: 5 }),
+    ),
+  });
+  await page.reload();
+  const quantity = (nr) => page.getByRole("textbox", { name: `Bestellmenge ${nr}`, exact: true });
+  await quantity("E-1").waitFor();
+  const rendered = await page.locator("main tbody tr:not([aria-hidden])").count();
+  assert.ok(rendered < n, `only the rows near the viewport are in the document (${rendered})`);
+  const footer = page.getByText(/Position\(en\) ausgewählt/);
+  assert.match(await footer.textContent(), new RegExp(`^${n} Position\\(en\\)`));
+
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await quantity(`E-${n}`).fill("0");
+  await page.getByRole("checkbox", { name: `E-${n - 1} bestellen`, exact: true }).uncheck();
+  assert.match(await footer.textContent(), new RegExp(`^${n - 2} Position\\(en\\)`));
+  // Back at the top the first rows kept their state.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  assert.equal(await quantity("E-1").inputValue(), "9");
 });

@@ -6,6 +6,8 @@ export * from "./records";
 export * from "./vocabulary";
 export * from "./meta";
 export * from "./queries";
+export * from "./liveList";
+export * from "./todayCount";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";

@@ -2,7 +2,8 @@
 // 21 days at the average withdrawals of the last 60 days.
 
 import { isCritical, reorderQuantity, round3 } from "./booking";
-import { allArticles, movementsAfter } from "./queries";
+import { liveArticles } from "./liveList";
+import { movementsAfter } from "./queries";
 import type { ReorderSuggestion } from "./records";
 
 export const REORDER_WINDOW_MS = 60 * 24 * 60 * 60 * 1000;
@@ -13,7 +14,10 @@ const NO_COVERAGE_SORT_KEY = 9999;
 
 export async function computeReorderSuggestions(now: Date = new Date()): Promise<ReorderSuggestion[]> {
   const windowStart = new Date(now.getTime() - REORDER_WINDOW_MS);
-  const [articles, movements] = await Promise.all([allArticles(), movementsAfter(windowStart)]);
+  // The window's article list (read whole only the first time, and settled
+  // past every write reported so far) beside the window's movements, read
+  // through the time index.
+  const [{ all: articles }, movements] = await Promise.all([liveArticles().settled(), movementsAfter(windowStart)]);
 
   const consumption = new Map<number, number>();
   for (const m of movements) {

@@ -43,7 +43,7 @@ export function report(lines) {
 // whenShown(key, isShown, more), which checks isShown() every frame and, once
 // it holds, sets window[key] = { shown, painted, ...more() } (times since
 // navigation start).
-function installPageHelpers(name) {
+export function installPageHelpers(name) {
   const req = (r) =>
     new Promise((res, rej) => {
       r.onsuccess = () => res(r.result);

@@ -32,8 +32,8 @@ export function missingPrerequisites() {
 }
 
 // Spawns the adapter with --port 0 and resolves once it printed its listening line.
-export function startServer({ timeoutMs = 15000 } = {}) {
-  const bin = serverBinary();
+// `bin`: another build of the adapter (a benchmark comparing two builds).
+export function startServer({ timeoutMs = 15000, bin = serverBinary() } = {}) {
   const child = spawn(bin, ["--port", "0"], { stdio: ["ignore", "pipe", "pipe"] });
   let stderr = "";
   child.stderr.setEncoding("utf8");

@@ -1,9 +1,9 @@
 "use client";
 // The article list with search, section chips, critical filter and sort order,
-// and the place where stock is booked by hand. Everything shown comes from two
-// live queries; the page never patches its list after a write.
+// and the place where stock is booked by hand. Everything shown comes from the
+// store's two in-memory lists, which follow every write; the page never patches
+// its list after a write.
 
-import { useLiveQuery } from "dexie-react-hooks";
 import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lucide-react";
 import { useSearchParams } from "next/navigation";
 import {
@@ -20,19 +20,20 @@ import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
+import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
-import { allArticles, allSections, deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
+import { deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
 import {
   enterTarget,
-  filterArticles,
   findByUniqueNumber,
+  followListing,
   parseArticlesQuery,
   SORT_OPTIONS,
-  sortArticles,
   warmSearchFields,
+  type Listing,
   type SortKey,
 } from "./articleFilters";
 import { BookingDialog } from "./BookingDialog";
@@ -73,19 +74,24 @@ export function ArticlesPage() {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [scannerOpen, setScannerOpen] = useState(false);
 
-  const sections = useLiveQuery(allSections);
-  const articles = useLiveQuery(allArticles);
+  const articleList = useArticleList();
+  const sections = useSectionList()?.all;
+  const articles = articleList?.all;
 
   const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
   // Sorting all articles once and filtering the sorted list gives the same order
   // as filtering first (the sort is stable), and keeps keystrokes cheap.
-  const sorted = useMemo(() => (articles ? sortArticles(articles, sortKey) : []), [articles, sortKey]);
   // Filtering 10,000 cached search fields takes a few milliseconds and only the
-  // rows near the viewport are rendered, so the list follows each keystroke at once.
-  const listed = useMemo(
-    () => filterArticles(sorted, { sectionId, nurKritische, suche }),
-    [sorted, sectionId, nurKritische, suche],
-  );
+  // rows near the viewport are rendered, so the list follows each keystroke at
+  // once; a booking only swaps its record in, unless the order or filter uses
+  // what it changed.
+  const filter = useMemo(() => ({ sectionId, nurKritische, suche }), [sectionId, nurKritische, suche]);
+  const lastListing = useRef<Listing<Article> | null>(null);
+  const listed = useMemo(() => {
+    if (!articles) return [];
+    lastListing.current = followListing(lastListing.current, articles, sortKey, filter);
+    return lastListing.current.listed;
+  }, [articles, sortKey, filter]);
 
   useEffect(() => {
     if (!articles) return;
@@ -110,7 +116,7 @@ export function ArticlesPage() {
 
   const close = (d: OpenDialog) => () => setDialog((cur) => (cur === d ? null : cur));
   // The list's current record, for a dialog opened from another dialog.
-  const current = (a: Article) => articles.find((x) => x.id === a.id) ?? a;
+  const current = (a: Article) => articleList?.get(a.id) ?? a;
 
   function onEnter() {
     const target = enterTarget(articles ?? [], listed, suche);
@@ -280,8 +286,8 @@ interface RowProps {
   open: Dispatch<SetStateAction<OpenDialog>>;
 }
 
-// Rows re-render only when their record really changed: a live query hands out
-// fresh objects for all 10,000 articles after every write.
+// Rows re-render only when their record really changed: a whole re-read (a
+// restore, another window's bulk write) hands out fresh objects for all articles.
 const ArticleRow = memo(
   function ArticleRow({ artikel: a, sektion, open }: RowProps) {
     const kritisch = isCritical(a);

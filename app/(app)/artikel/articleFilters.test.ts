@@ -5,10 +5,12 @@ import {
   enterTarget,
   filterArticles,
   findByUniqueNumber,
+  followListing,
   listArticles,
   parseArticlesQuery,
   sortArticles,
   type ArticleFilter,
+  type SortKey,
 } from "./articleFilters";
 
 let nextId = 1;
@@ -139,5 +141,50 @@ describe("parseArticlesQuery", () => {
 
   test("a section value that is no number selects no section", () => {
     expect(parseArticlesQuery(new URLSearchParams("?s=abc")).sectionId).toBeNaN();
+  });
+});
+
+describe("followListing", () => {
+  const base = [
+    art({ id: 1, artikelnummer: "B-2", name: "Rohr", menge: 4, mindestbestand: 5, ekPreis: 2, sectionId: 1 }),
+    art({ id: 2, artikelnummer: "A-9", name: "Kabel", menge: 20, mindestbestand: 5, ekPreis: 1, sectionId: 2 }),
+    art({ id: 3, artikelnummer: "C-1", name: "Platte", menge: 8, mindestbestand: null, ekPreis: null, sectionId: 1 }),
+    art({ id: 4, artikelnummer: "A-10", name: "Dübel", menge: 1, mindestbestand: 0, ekPreis: 5, sectionId: 2 }),
+  ];
+  // The next list as the store hands it out: changed records are new objects.
+  const change = (id: number, p: Partial<Article>) => base.map((a) => (a.id === id ? { ...a, ...p } : a));
+
+  test.each<[string, SortKey, Partial<ArticleFilter>, Article[]]>([
+    ["a booking that moves nothing", "nummer", {}, change(2, { menge: 19 })],
+    ["a booking that moves the article in the stock order", "bestand", {}, change(2, { menge: 0 })],
+    ["a booking that moves it in the value order", "wert", {}, change(3, { ekPreis: 100 })],
+    ["a booking that makes it critical", "nummer", { nurKritische: true }, change(2, { menge: 5 })],
+    ["a booking that makes it uncritical", "name", { nurKritische: true }, change(1, { menge: 6 })],
+    ["a renamed article now found by the search", "name", { suche: "rohr" }, change(3, { name: "Rohrschelle" })],
+    ["a renumbered article", "nummer", {}, change(4, { artikelnummer: "Z-1" })],
+    ["an article moved to the selected section", "nummer", { sectionId: 2 }, change(3, { sectionId: 2 })],
+    ["a deleted article", "nummer", {}, base.filter((a) => a.id !== 2)],
+    ["a new article", "nummer", {}, [...base, art({ id: 5, artikelnummer: "A-1" })]],
+  ])("%s: the same list as listed afresh", (_label, sortKey, f, next) => {
+    const filter = { ...noFilter, ...f };
+    const prev = followListing(null, base, sortKey, filter);
+    const after = followListing(prev, next, sortKey, filter);
+    expect(ids([...after.listed])).toEqual(ids(listArticles(next, filter, sortKey)));
+    expect(after.listed.every((a) => next.includes(a))).toBe(true);
+  });
+
+  test("a new filter or sort key over the same records lists afresh; nothing new keeps the listing", () => {
+    const prev = followListing(null, base, "nummer", noFilter);
+    expect(followListing(prev, base, "nummer", { ...noFilter })).toBe(prev);
+    expect(ids([...followListing(prev, base, "bestand", noFilter).listed])).toEqual([4, 1, 3, 2]);
+    expect(ids([...followListing(prev, base, "nummer", { ...noFilter, sectionId: 1 }).listed])).toEqual([1, 3]);
+  });
+
+  test("records a write did not touch stay the same objects", () => {
+    const prev = followListing(null, base, "nummer", noFilter);
+    const next = change(2, { menge: 19 });
+    const after = followListing(prev, next, "nummer", noFilter);
+    const untouched = after.listed.filter((a) => a.id !== 2);
+    expect(untouched.every((a) => prev.listed.includes(a))).toBe(true);
   });
 });

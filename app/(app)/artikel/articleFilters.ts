@@ -39,8 +39,8 @@ export function sortArticles<T extends Listable>(articles: readonly T[], key: So
 }
 
 // Lower-cased search fields per record, so a keystroke over 10,000 articles does
-// no string work beyond the substring tests. Records from a new query are new
-// objects, so stale entries go with them.
+// no string work beyond the substring tests. A changed record is a new object,
+// so stale entries go with the old one.
 const searchFields = new WeakMap<object, readonly string[]>();
 
 function fieldsOf(a: Listable): readonly string[] {
@@ -57,16 +57,83 @@ export function warmSearchFields(articles: readonly Listable[]): void {
   for (const a of articles) fieldsOf(a);
 }
 
+/** Whether the article passes the filter (`needle`: the trimmed, lower-cased search text). */
+function passes(a: Listable, sectionId: number | null, nurKritische: boolean, needle: string): boolean {
+  return (
+    (sectionId === null || a.sectionId === sectionId) &&
+    (!nurKritische || isCritical(a)) &&
+    (needle === "" || fieldsOf(a).some((f) => f.includes(needle)))
+  );
+}
+
 /** Section, critical and search filters, in that order; keeps the given order. */
 export function filterArticles<T extends Listable>(articles: readonly T[], filter: ArticleFilter): T[] {
   const needle = filter.suche.trim().toLowerCase();
   const { sectionId, nurKritische } = filter;
-  return articles.filter(
-    (a) =>
-      (sectionId === null || a.sectionId === sectionId) &&
-      (!nurKritische || isCritical(a)) &&
-      (needle === "" || fieldsOf(a).some((f) => f.includes(needle))),
-  );
+  return articles.filter((a) => passes(a, sectionId, nurKritische, needle));
+}
+
+/** The page's list: all articles (ascending id), sorted, and the listed ones among them. */
+export interface Listing<T extends Listable> {
+  source: readonly T[];
+  sortKey: SortKey;
+  filter: ArticleFilter;
+  sorted: readonly T[];
+  listed: readonly T[];
+}
+
+const sameFilter = (a: ArticleFilter, b: ArticleFilter) =>
+  Object.is(a.sectionId, b.sectionId) && a.nurKritische === b.nurKritische && a.suche === b.suche;
+
+// Pairs of (before, after) for the records that differ between two lists in
+// ascending id order whose unchanged records are the same objects; null when
+// records came or went.
+function changedRecords<T extends Listable>(before: readonly T[], after: readonly T[]): Array<[T, T]> | null {
+  if (before.length !== after.length) return null;
+  const out: Array<[T, T]> = [];
+  for (let i = 0; i < after.length; i++) {
+    if (before[i] === after[i]) continue;
+    if (before[i].id !== after[i].id) return null;
+    out.push([before[i], after[i]]);
+  }
+  return out;
+}
+
+function replaced<T extends Listable>(list: readonly T[], changes: ReadonlyArray<[T, T]>): readonly T[] {
+  if (changes.length === 0) return list;
+  const byId = new Map(changes.map(([, b]) => [b.id, b]));
+  return list.map((a) => byId.get(a.id) ?? a);
+}
+
+/**
+ * The listing for `source` (all articles, ascending id, unchanged records kept
+ * as the same objects) from the one before: sorting runs again only when a
+ * record came or went or changed a field the order uses, filtering only when
+ * the filter changed or a changed record passes it differently; otherwise the
+ * changed records take their old places.
+ */
+export function followListing<T extends Listable>(
+  prev: Listing<T> | null,
+  source: readonly T[],
+  sortKey: SortKey,
+  filter: ArticleFilter,
+): Listing<T> {
+  if (prev && prev.source === source && prev.sortKey === sortKey && sameFilter(prev.filter, filter)) return prev;
+  const changes = prev && prev.sortKey === sortKey ? changedRecords(prev.source, source) : null;
+  const compare = COMPARATORS[sortKey];
+  if (!prev || !changes || changes.some(([a, b]) => compare(a, b) !== 0)) {
+    const sorted = sortArticles(source, sortKey);
+    return { source, sortKey, filter, sorted, listed: filterArticles(sorted, filter) };
+  }
+  const sorted = replaced(prev.sorted, changes);
+  const needle = filter.suche.trim().toLowerCase();
+  const unmoved =
+    sameFilter(prev.filter, filter) &&
+    changes.every(
+      ([a, b]) => passes(a, filter.sectionId, filter.nurKritische, needle) === passes(b, filter.sectionId, filter.nurKritische, needle),
+    );
+  const listed = unmoved ? replaced(prev.listed, changes) : filterArticles(sorted, filter);
+  return { source, sortKey, filter, sorted, listed };
 }
 
 /** The listed articles: filtered, then sorted (same result as sorting first). */

@@ -6,69 +6,55 @@ import { useLiveQuery } from "dexie-react-hooks";
 import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
 import Link from "next/link";
 import { useRouter } from "next/navigation";
-import { useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { allArticles, allSections, countMovementsAfter, movementsNewestFirst, seedDemoData } from "@/store";
+import { useArticleList, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
+import { movementsNewestFirst, seedDemoData, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
-  articleCountBySection,
-  criticalArticles,
   criticalDetail,
+  followFigures,
   quickSearchHref,
   sectionNameMap,
-  startOfDay,
-  totalStockValue,
+  type ArticleFigures,
 } from "./dashboardFigures";
 
 const LATEST_COUNT = 8;
 const CRITICAL_SHOWN = 6;
 
 export function DashboardPage() {
-  const router = useRouter();
-  const [suche, setSuche] = useState("");
-  const sections = useLiveQuery(allSections);
-  const articles = useLiveQuery(allArticles);
-  // Index-limited journal reads: never the whole movements table.
+  // The store's in-memory lists: a booking re-reads one record, not the table.
+  const sections = useSectionList()?.all;
+  const articles = useArticleList()?.all;
+  // An index-limited journal read: never the whole movements table.
   const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
-  const today = useLiveQuery(() => countMovementsAfter(startOfDay(new Date())));
+  // Followed by the keys of each write: a range count costs as much as the day has movements.
+  const today = useTodayCount();
 
-  if (!sections || !articles || !latest) return null;
+  // Followed from the list before: a booking swaps its record in, and the
+  // cards below re-render only when what they show changed.
+  const lastFigures = useRef<ArticleFigures<Article> | null>(null);
+  const figures = useMemo(() => {
+    if (!articles) return undefined;
+    lastFigures.current = followFigures(lastFigures.current, articles);
+    return lastFigures.current;
+  }, [articles]);
+
+  if (!sections || !articles || !figures || !latest) return null;
   if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;
 
-  const critical = criticalArticles(articles);
-  const counts = articleCountBySection(articles);
+  const { critical, counts, value } = figures;
 
   return (
     <div className="space-y-6">
-      <div className="flex flex-wrap items-start justify-between gap-4">
-        <div>
-          <h1 className="text-2xl font-bold">Dashboard</h1>
-          <p className="mt-1 text-sm text-mut">{formatFullDate(new Date())}</p>
-        </div>
-        <form
-          role="search"
-          className="relative w-full max-w-xs"
-          onSubmit={(e) => {
-            e.preventDefault();
-            router.push(quickSearchHref(suche));
-          }}
-        >
-          <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
-          <input
-            className="input pl-9"
-            placeholder="Artikel schnell suchen …"
-            value={suche}
-            onChange={(e) => setSuche(e.target.value)}
-          />
-        </form>
-      </div>
+      <Header />
 
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
-        <StatCard label="Lagerwert" wert={formatMoney(totalStockValue(articles))} sub="Menge × EK-Preis" />
+        <StatCard label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
         <StatCard
           label="Unter Mindestbestand"
           wert={String(critical.length)}
@@ -79,88 +65,154 @@ export function DashboardPage() {
       </div>
 
       <div className="grid gap-4 lg:grid-cols-2">
-        <section className="card p-5">
-          <div className="mb-3 flex items-center justify-between gap-2">
-            <h2 className="flex items-center gap-2 font-semibold">
-              <TriangleAlert size={15} className="text-warn" />
-              Kritischer Bestand
-            </h2>
-            <div className="flex items-center gap-2">
-              {critical.length > 0 && (
-                <button
-                  type="button"
-                  className="btn-icon"
-                  title="Bestellliste drucken"
-                  aria-label="Bestellliste drucken"
-                  onClick={() => printReorderList(critical, sectionNameMap(sections))}
-                >
-                  <Printer size={13} />
-                </button>
-              )}
-              <Link href="/artikel?kritisch=1" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
-                Alle
-                <ChevronRight size={13} />
-              </Link>
-            </div>
-          </div>
-          {critical.length === 0 ? (
-            <p className="py-6 text-center text-sm text-mut">Kein Artikel unter Mindestbestand. 👍</p>
-          ) : (
-            <ul className="divide-y divide-line/60">
-              {critical.slice(0, CRITICAL_SHOWN).map((a) => (
-                <li key={a.id} className="flex items-center justify-between gap-3 py-2">
-                  <div className="min-w-0">
-                    <div className="truncate text-sm font-medium">{a.name}</div>
-                    <div className="truncate text-xs text-mut">{criticalDetail(a)}</div>
-                  </div>
-                  <div className="shrink-0 text-sm font-semibold text-warn tabular-nums">
-                    {`${formatNumber(a.menge)} / min. ${formatNumber(a.mindestbestand ?? 0)} ${a.einheit}`}
-                  </div>
-                </li>
-              ))}
-            </ul>
-          )}
-        </section>
-
-        <section className="card p-5">
-          <div className="mb-3 flex items-center justify-between gap-2">
-            <h2 className="font-semibold">Letzte Bewegungen</h2>
-            <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
-              Alle
-              <ChevronRight size={13} />
-            </Link>
-          </div>
-          {latest.length === 0 ? (
-            <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
-          ) : (
-            <ul className="divide-y divide-line/60">
-              {latest.map((m) => (
-                <MovementRow key={m.id} movement={m} title={m.label} />
-              ))}
-            </ul>
-          )}
-        </section>
+        <CriticalCard critical={critical} sections={sections} />
+        <LatestCard latest={latest} />
       </div>
 
-      <section className="card p-5">
-        <h2 className="mb-3 font-semibold">Sektionen</h2>
-        {sections.length === 0 ? (
-          <p className="text-sm text-mut">Noch keine Sektionen angelegt.</p>
-        ) : (
-          <div className="flex flex-wrap gap-2">
-            {sections.map((s) => (
-              <Link key={s.id} href={`/artikel?s=${s.id}`} className="chip">
-                <span className="h-2 w-2 rounded-full" style={{ backgroundColor: s.farbe }} />
-                {s.name}
-                <span className="text-mut">({counts.get(s.id) ?? 0})</span>
-              </Link>
-            ))}
-          </div>
-        )}
-      </section>
+      <SectionsCard sections={sections} counts={counts} />
     </div>
   );
 }
+
+function Header() {
+  const router = useRouter();
+  const [suche, setSuche] = useState("");
+  return (
+    <div className="flex flex-wrap items-start justify-between gap-4">
+      <div>
+        <h1 className="text-2xl font-bold">Dashboard</h1>
+        <p className="mt-1 text-sm text-mut">{formatFullDate(new Date())}</p>
+      </div>
+      <form
+        role="search"
+        className="relative w-full max-w-xs"
+        onSubmit={(e) => {
+          e.preventDefault();
+          router.push(quickSearchHref(suche));
+        }}
+      >
+        <Search size={15} className="pointer-events-none absolute top-1/2 left-3 -translate-y-1/2 text-mut" />
+        <input
+          className="input pl-9"
+          placeholder="Artikel schnell suchen …"
+          value={suche}
+          onChange={(e) => setSuche(e.target.value)}
+        />
+      </form>
+    </div>
+  );
+}
+
+const CriticalCard = memo(function CriticalCard({
+  critical,
+  sections,
+}: {
+  critical: readonly Article[];
+  sections: readonly Section[];
+}) {
+  return (
+    <section className="card p-5">
+      <div className="mb-3 flex items-center justify-between gap-2">
+        <h2 className="flex items-center gap-2 font-semibold">
+          <TriangleAlert size={15} className="text-warn" />
+          Kritischer Bestand
+        </h2>
+        <div className="flex items-center gap-2">
+          {critical.length > 0 && (
+            <button
+              type="button"
+              className="btn-icon"
+              title="Bestellliste drucken"
+              aria-label="Bestellliste drucken"
+              onClick={() => printReorderList(critical, sectionNameMap(sections))}
+            >
+              <Printer size={13} />
+            </button>
+          )}
+          <Link href="/artikel?kritisch=1" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+            Alle
+            <ChevronRight size={13} />
+          </Link>
+        </div>
+      </div>
+      {critical.length === 0 ? (
+        <p className="py-6 text-center text-sm text-mut">Kein Artikel unter Mindestbestand. 👍</p>
+      ) : (
+        <ul className="divide-y divide-line/60">
+          {critical.slice(0, CRITICAL_SHOWN).map((a) => (
+            <li key={a.id} className="flex items-center justify-between gap-3 py-2">
+              <div className="min-w-0">
+                <div className="truncate text-sm font-medium">{a.name}</div>
+                <div className="truncate text-xs text-mut">{criticalDetail(a)}</div>
+              </div>
+              <div className="shrink-0 text-sm font-semibold text-warn tabular-nums">
+                {`${formatNumber(a.menge)} / min. ${formatNumber(a.mindestbestand ?? 0)} ${a.einheit}`}
+              </div>
+            </li>
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+});
+
+// A movement never changes once stored: a row is kept as long as its id is.
+const LatestRow = memo(
+  function LatestRow({ movement }: { movement: Movement }) {
+    return <MovementRow movement={movement} title={movement.label} />;
+  },
+  (prev, next) => prev.movement.id === next.movement.id,
+);
+
+const LatestCard = memo(function LatestCard({ latest }: { latest: readonly Movement[] }) {
+  return (
+    <section className="card p-5">
+      <div className="mb-3 flex items-center justify-between gap-2">
+        <h2 className="font-semibold">Letzte Bewegungen</h2>
+        <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+          Alle
+          <ChevronRight size={13} />
+        </Link>
+      </div>
+      {latest.length === 0 ? (
+        <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
+      ) : (
+        <ul className="divide-y divide-line/60">
+          {latest.map((m) => (
+            <LatestRow key={m.id} movement={m} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+});
+
+const SectionsCard = memo(function SectionsCard({
+  sections,
+  counts,
+}: {
+  sections: readonly Section[];
+  counts: ReadonlyMap<number, number>;
+}) {
+  return (
+    <section className="card p-5">
+      <h2 className="mb-3 font-semibold">Sektionen</h2>
+      {sections.length === 0 ? (
+        <p className="text-sm text-mut">Noch keine Sektionen angelegt.</p>
+      ) : (
+        <div className="flex flex-wrap gap-2">
+          {sections.map((s) => (
+            <Link key={s.id} href={`/artikel?s=${s.id}`} className="chip">
+              <span className="h-2 w-2 rounded-full" style={{ backgroundColor: s.farbe }} />
+              {s.name}
+              <span className="text-mut">({counts.get(s.id) ?? 0})</span>
+            </Link>
+          ))}
+        </div>
+      )}
+    </section>
+  );
+});
 
 function WelcomeCard() {
   return (

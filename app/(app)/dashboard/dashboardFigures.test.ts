@@ -3,6 +3,7 @@ import {
   articleCountBySection,
   criticalArticles,
   criticalDetail,
+  followFigures,
   quickSearchHref,
   startOfDay,
   totalStockValue,
@@ -55,5 +56,44 @@ describe("dashboard figures", () => {
   test("detail line of a critical article", () => {
     expect(criticalDetail({ artikelnummer: "R-1", lagerort: "" })).toBe("R-1 · kein Lagerort");
     expect(criticalDetail({ artikelnummer: "R-1", lagerort: "Halle 2" })).toBe("R-1 · Halle 2");
+  });
+});
+
+describe("followFigures", () => {
+  type Rec = { id: number; sectionId: number; menge: number; mindestbestand: number | null; ekPreis: number | null };
+  const base: Rec[] = [
+    { id: 1, sectionId: 1, menge: 2, mindestbestand: 5, ekPreis: 1.5 },
+    { id: 2, sectionId: 1, menge: 9, mindestbestand: 5, ekPreis: null },
+    { id: 3, sectionId: 2, menge: 4, mindestbestand: null, ekPreis: 0.1 },
+    { id: 4, sectionId: 2, menge: 0, mindestbestand: 0, ekPreis: 2 },
+  ];
+  // The next list as the store hands it out: changed records are new objects.
+  const change = (id: number, p: Partial<Rec>) => base.map((a) => (a.id === id ? { ...a, ...p } : a));
+  const fresh = (xs: readonly Rec[]) => ({
+    critical: criticalArticles(xs).map((a) => a.id),
+    counts: new Map(articleCountBySection(xs)),
+    value: totalStockValue(xs),
+  });
+
+  test.each<[string, Rec[]]>([
+    ["a booking that leaves the article uncritical", change(2, { menge: 8 })],
+    ["a booking of a critical article that stays critical", change(1, { menge: 1 })],
+    ["a booking that makes it critical", change(2, { menge: 5 })],
+    ["a booking that makes it uncritical", change(4, { menge: 3 })],
+    ["an article moved to another section", change(3, { sectionId: 1 })],
+    ["the last article of a section moved out", change(4, { sectionId: 1 }).map((a) => (a.id === 3 ? { ...a, sectionId: 1 } : a))],
+    ["a deleted article", base.filter((a) => a.id !== 1)],
+    ["a new article", [...base, { id: 5, sectionId: 3, menge: 1, mindestbestand: 1, ekPreis: 3 }]],
+  ])("%s: the figures counted afresh", (_label, next) => {
+    const after = followFigures(followFigures(null, base), next);
+    expect({ critical: after.critical.map((a) => a.id), counts: new Map(after.counts), value: after.value }).toEqual(fresh(next));
+    expect(after.critical.every((a) => next.includes(a))).toBe(true);
+  });
+
+  test("a booking that touches neither keeps the critical list and the counts as they were", () => {
+    const prev = followFigures(null, base);
+    const after = followFigures(prev, change(2, { menge: 8 }));
+    expect(after.critical).toBe(prev.critical);
+    expect(after.counts).toBe(prev.counts);
   });
 });

@@ -3,10 +3,8 @@
 
 import { isCritical, stockValue, type Article, type Section } from "@/store";
 
-/** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
-export function startOfDay(now: Date): Date {
-  return new Date(now.getFullYear(), now.getMonth(), now.getDate());
-}
+// Today's movements lie strictly after local midnight; the store follows their count.
+export { startOfDay } from "@/store";
 
 export function criticalArticles<T extends Pick<Article, "menge" | "mindestbestand">>(articles: readonly T[]): T[] {
   return articles.filter(isCritical);
@@ -37,4 +35,56 @@ export function quickSearchHref(text: string): string {
 /** Detail line of a critical article. */
 export function criticalDetail(a: Pick<Article, "artikelnummer" | "lagerort">): string {
   return `${a.artikelnummer} · ${a.lagerort || "kein Lagerort"}`;
+}
+
+/** The figures of the article list `source` (ascending id). */
+export interface ArticleFigures<T extends Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">> {
+  source: readonly T[];
+  critical: readonly T[];
+  counts: ReadonlyMap<number, number>;
+  value: number;
+}
+
+/**
+ * The figures for `source` from those of the list before, whose unchanged
+ * records are the same objects: the critical list and the section counts keep
+ * their objects when no change touched them and are patched from the changed
+ * records otherwise; when records came or went, everything is counted anew.
+ * The stock value is always summed anew, so it equals the sum after a reload
+ * to the last bit (a running total would drift).
+ */
+export function followFigures<T extends Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">>(
+  prev: ArticleFigures<T> | null,
+  source: readonly T[],
+): ArticleFigures<T> {
+  if (prev?.source === source) return prev;
+  const value = totalStockValue(source);
+  const changes: Array<[T, T]> = [];
+  let aligned = prev !== null && prev.source.length === source.length;
+  for (let i = 0; aligned && i < source.length; i++) {
+    const before = prev!.source[i];
+    if (before === source[i]) continue;
+    if (before.id !== source[i].id) aligned = false;
+    else changes.push([before, source[i]]);
+  }
+  if (!prev || !aligned) return { source, critical: criticalArticles(source), counts: articleCountBySection(source), value };
+
+  let counts = prev.counts;
+  for (const [a, b] of changes) {
+    if (a.sectionId === b.sectionId) continue;
+    const next: Map<number, number> = counts === prev.counts ? new Map(counts) : (counts as Map<number, number>);
+    const left = (next.get(a.sectionId) ?? 0) - 1;
+    if (left > 0) next.set(a.sectionId, left);
+    else next.delete(a.sectionId);
+    next.set(b.sectionId, (next.get(b.sectionId) ?? 0) + 1);
+    counts = next;
+  }
+
+  let critical = prev.critical;
+  if (changes.some(([a, b]) => isCritical(a) !== isCritical(b))) critical = criticalArticles(source);
+  else if (changes.some(([a]) => isCritical(a))) {
+    const byId = new Map(changes.map(([, b]) => [b.id, b]));
+    critical = critical.map((a) => byId.get(a.id) ?? a);
+  }
+  return { source, critical, counts, value };
 }

@@ -4,9 +4,11 @@
 
 import { useLiveQuery } from "dexie-react-hooks";
 import { Printer, RefreshCw, ShoppingCart, TriangleAlert } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { formatMoney, formatNumber } from "@/shared/format";
 import { printPurchaseOrders } from "@/shared/print/purchaseOrders";
+import { rowWindow } from "@/shared/rowWindow";
+import { useTableViewport } from "@/shared/ui/useTableViewport";
 import { computeReorderSuggestions, countArticles, countMovements, type ReorderSuggestion } from "@/store";
 import {
   applySuggestions,
@@ -33,9 +35,10 @@ export function PurchasingPage() {
   });
   const [state, setState] = useState<PurchasingState | null>(null);
   const latestRun = useRef(0);
+  // The key the last computation answers; undefined before the first delivered.
+  const computedKey = useRef<number | undefined>(undefined);
 
-  useEffect(() => {
-    if (key === undefined) return;
+  const compute = useCallback(() => {
     const run = ++latestRun.current;
     computeReorderSuggestions().then(
       (list) => {
@@ -45,11 +48,28 @@ export function PurchasingPage() {
       // Not reported: before the first result the page stays empty, later it keeps its list.
       () => undefined,
     );
-  }, [key]);
+  }, []);
+
+  // The first computation starts with the page, beside the two counts, not
+  // after them: the key's first value only names what that computation read.
+  useEffect(compute, [compute]);
+  useEffect(() => {
+    if (key === undefined) return;
+    const first = computedKey.current === undefined;
+    if (!first && computedKey.current === key) return;
+    computedKey.current = key;
+    if (!first) compute();
+  }, [key, compute]);
+
+  // Hundreds of suggestions at 10,000 articles: only the rows near the viewport
+  // are put into the document, the rest stand in as spacers of their height.
+  const bodyRef = useRef<HTMLTableSectionElement>(null);
+  const view = useTableViewport(bodyRef, "tr[data-row]", 61, (state?.suggestions.length ?? 0) > 0);
 
   if (!state) return null;
 
   const positions = orderPositions(state);
+  const range = rowWindow(state.suggestions.length, view.offset, view.viewport, view.rowHeight);
   const setText = (id: number, text: string) =>
     setState((s) => s && { ...s, texts: new Map(s.texts).set(id, text) });
   const setTicked = (id: number, on: boolean) =>
@@ -104,8 +124,9 @@ export function PurchasingPage() {
                   <th className="th w-36 text-right">Bestellmenge</th>
                 </tr>
               </thead>
-              <tbody>
-                {state.suggestions.map((s) => (
+              <tbody ref={bodyRef}>
+                {range.first > 0 && <Spacer height={range.first * view.rowHeight} />}
+                {state.suggestions.slice(range.first, range.last).map((s) => (
                   <SuggestionRow
                     key={s.artikel.id}
                     s={s}
@@ -115,6 +136,9 @@ export function PurchasingPage() {
                     onTicked={setTicked}
                   />
                 ))}
+                {range.last < state.suggestions.length && (
+                  <Spacer height={(state.suggestions.length - range.last) * view.rowHeight} />
+                )}
               </tbody>
             </table>
           </div>
@@ -136,10 +160,18 @@ interface RowProps {
   onTicked: (id: number, on: boolean) => void;
 }
 
+function Spacer({ height }: { height: number }) {
+  return (
+    <tr aria-hidden="true" style={{ height }}>
+      <td colSpan={8} className="p-0" />
+    </tr>
+  );
+}
+
 function SuggestionRow({ s, text, ticked, onText, onTicked }: RowProps) {
   const a = s.artikel;
   return (
-    <tr className="hover:bg-bg2/50">
+    <tr data-row className="hover:bg-bg2/50">
       <td className="td">
         <input
           type="checkbox"

@@ -2,7 +2,6 @@
 // The settings page: appearance, sections, data and backup, the AI key and the
 // danger zone, with one flash box under the title.
 
-import { useLiveQuery } from "dexie-react-hooks";
 import {
   BadgeCheck,
   Check,
@@ -28,10 +27,9 @@ import {
 } from "@/shared/files/download";
 import { readTextFile } from "@/shared/files/textDecoding";
 import { ThemeToggle } from "@/shared/ui/ThemeToggle";
+import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import {
   addSection,
-  allArticles,
-  allSections,
   deleteAllData,
   deleteSection,
   renameSection,
@@ -54,8 +52,8 @@ import {
 import { useFlash } from "./useFlash";
 
 export function SettingsPage() {
-  const sections = useLiveQuery(allSections);
-  const articles = useLiveQuery(allArticles);
+  const sections = useSectionList()?.all;
+  const articles = useArticleList()?.all;
   const [flash, showFlash] = useFlash();
 
   if (!sections || !articles) return null;
@@ -105,7 +103,7 @@ function AppearanceCard() {
   );
 }
 
-function SectionsCard({ sections, articles }: { sections: Section[]; articles: Article[] }) {
+function SectionsCard({ sections, articles }: { sections: readonly Section[]; articles: readonly Article[] }) {
   const [name, setName] = useState("");
   const [farbe, setFarbe] = useState<string>(SECTION_COLOURS[0]);
   const counts = new Map<number, number>();

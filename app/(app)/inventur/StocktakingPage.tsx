@@ -8,11 +8,10 @@ import { CircleCheck, ClipboardList, Search, X } from "lucide-react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import type React from "react";
 import { rowWindow } from "@/shared/rowWindow";
+import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
 import { formatDateTime, formatMoney, formatNumber, plainDecimal } from "@/shared/format";
 import {
-  allArticles,
-  allSections,
   clearRunningStocktake,
   countedNumber,
   finishStocktake,
@@ -53,11 +52,12 @@ export function StocktakingPage() {
   }, []);
 
   // While a finish books its differences the article list is held as it was:
-  // re-reading every article after each booking would make the finish crawl.
-  const heldArticles = useRef<Article[] | undefined>(undefined);
-  const articles = useLiveQuery(() => (busy && heldArticles.current ? heldArticles.current : allArticles()), [busy]);
+  // rendering every count row again after each booking would make the finish crawl.
+  const heldArticles = useRef<readonly Article[] | undefined>(undefined);
+  const liveArticles = useArticleList()?.all;
+  const articles = busy && heldArticles.current ? heldArticles.current : liveArticles;
   heldArticles.current = articles;
-  const sections = useLiveQuery(allSections);
+  const sections = useSectionList()?.all;
   const stocktakes = useLiveQuery(stocktakesNewestFirst);
 
   const start = useCallback(() => {
@@ -209,8 +209,8 @@ function HistoryDifferences({ positionen }: { positionen: StocktakeRecord["posit
 
 interface CountViewProps {
   store: CountStore;
-  articles: Article[];
-  sections: Section[];
+  articles: readonly Article[];
+  sections: readonly Section[];
   busy: boolean;
   onAbort: () => void;
   onFinish: (store: CountStore) => void;
@@ -254,7 +254,7 @@ function useCounted(store: CountStore, articles: readonly Article[]): number {
   return useMemo(() => countedNumber(articles, store.snapshot().counts), [store, articles, version]);
 }
 
-function FinishButton({ store, articles, busy, onFinish }: { store: CountStore; articles: Article[]; busy: boolean; onFinish: (s: CountStore) => void }) {
+function FinishButton({ store, articles, busy, onFinish }: { store: CountStore; articles: readonly Article[]; busy: boolean; onFinish: (s: CountStore) => void }) {
   const counted = useCounted(store, articles);
   return (
     <button type="button" className="btn btn-acc" disabled={busy || counted === 0} onClick={() => onFinish(store)}>
@@ -275,7 +275,7 @@ function SaveWarning({ store }: { store: CountStore }) {
   );
 }
 
-function Progress({ store, articles }: { store: CountStore; articles: Article[] }) {
+function Progress({ store, articles }: { store: CountStore; articles: readonly Article[] }) {
   const counted = useCounted(store, articles);
   const percent = progressPercent(counted, articles.length);
   return (

@@ -1,0 +1,28 @@
+// The store's in-memory article and section lists and its followed count of
+// today's movements as React state: a page re-renders when a write changed
+// them, with unchanged records kept as the same objects. Undefined until the
+// first read delivered, and while prerendering.
+
+import { useSyncExternalStore } from "react";
+import { liveArticles, liveSections, liveTodayCount, type Article, type RecordList, type Section } from "@/store";
+
+const subscribeArticles = (listener: () => void) => liveArticles().subscribe(listener);
+const currentArticles = () => liveArticles().current();
+const subscribeSections = (listener: () => void) => liveSections().subscribe(listener);
+const currentSections = () => liveSections().current();
+const subscribeToday = (listener: () => void) => liveTodayCount().subscribe(listener);
+const currentToday = () => liveTodayCount().current();
+const beforeHydration = () => undefined;
+
+export function useArticleList(): RecordList<Article> | undefined {
+  return useSyncExternalStore(subscribeArticles, currentArticles, beforeHydration);
+}
+
+export function useSectionList(): RecordList<Section> | undefined {
+  return useSyncExternalStore(subscribeSections, currentSections, beforeHydration);
+}
+
+/** The number of movements booked today, following every write. */
+export function useTodayCount(): number | undefined {
+  return useSyncExternalStore(subscribeToday, currentToday, beforeHydration);
+}

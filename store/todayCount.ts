@@ -1,0 +1,136 @@
+// The number of movements booked today, counted once per window and then
+// followed by the keys each committed write names: counting the day's range of
+// the time index costs as much as the day has movements, and a busy day has
+// thousands, so a booking adds its one movement instead. The day is taken anew
+// at every change, as a count re-run would; a new day, a clear or any change
+// that names no single keys counts again.
+
+import Dexie from "dexie";
+import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
+import { keysOfRangeSet } from "./liveList";
+
+/** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
+export function startOfDay(now: Date): Date {
+  return new Date(now.getFullYear(), now.getMonth(), now.getDate());
+}
+
+/** A followed count; `current()` is undefined until the first count delivered. */
+export interface LiveCount {
+  current(): number | undefined;
+  /** Calls `listener` after every new value; returns the unsubscribe. */
+  subscribe(listener: () => void): () => void;
+}
+
+class TodayCount implements LiveCount {
+  private value: number | undefined;
+  // What the last count covered: its day, and every id up to `maxId`.
+  private day = 0;
+  private maxId = 0;
+  private readonly seen = new Set<number>();
+  private readonly listeners = new Set<() => void>();
+  private readonly pending = new Set<number>();
+  private recount = true;
+  private started = false;
+  private running = false;
+
+  constructor(readonly db: InventoryDatabase) {}
+
+  current(): number | undefined {
+    this.start();
+    return this.value;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.start();
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  changed(keys: number[] | "all"): void {
+    if (!this.started) return;
+    if (keys === "all") this.recount = true;
+    else for (const k of keys) this.pending.add(k);
+    this.run();
+  }
+
+  private start() {
+    if (this.started) return;
+    this.started = true;
+    this.run();
+  }
+
+  private run() {
+    if (this.running) return;
+    this.running = true;
+    void (async () => {
+      try {
+        while (this.recount || this.pending.size > 0) {
+          const day = startOfDay(new Date()).getTime();
+          if (this.recount || day !== this.day) {
+            this.recount = false;
+            this.pending.clear();
+            await this.countAll(day);
+          } else {
+            const keys = [...this.pending].filter((k) => k > this.maxId && !this.seen.has(k));
+            this.pending.clear();
+            if (keys.length === 0) continue;
+            const rows = await this.db.movements.bulkGet(keys);
+            // A movement that is gone was deleted: only a new count is sure.
+            if (rows.some((m) => m === undefined)) {
+              this.recount = true;
+              continue;
+            }
+            let added = 0;
+            for (const m of rows) {
+              this.seen.add(m!.id);
+              if (m!.createdAt.getTime() > this.day) added++;
+            }
+            if (added > 0) this.publish((this.value ?? 0) + added);
+          }
+        }
+      } catch {
+        // A failed read keeps the last figure; the next change counts again.
+        this.recount = true;
+        this.pending.clear();
+      } finally {
+        this.running = false;
+      }
+    })();
+  }
+
+  // The count and the highest id in one read, so a booking that lands meanwhile
+  // is either in both or in neither.
+  private async countAll(day: number) {
+    const movements = this.db.movements;
+    const [count, last] = await this.db.transaction("r", movements, () =>
+      Promise.all([movements.where("createdAt").above(new Date(day)).count(), movements.orderBy(":id").lastKey()]),
+    );
+    this.day = day;
+    this.maxId = typeof last === "number" ? last : 0;
+    this.seen.clear();
+    this.publish(count);
+  }
+
+  private publish(value: number) {
+    if (value === this.value) return;
+    this.value = value;
+    for (const listener of [...this.listeners]) listener();
+  }
+}
+
+let followed: TodayCount | null = null;
+
+const MOVEMENTS_PART = `idb://${DATABASE_NAME}/movements/`;
+
+Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
+  if (!followed) return;
+  if ("all" in parts) followed.changed("all");
+  else if (MOVEMENTS_PART in parts) followed.changed(keysOfRangeSet(parts[MOVEMENTS_PART]));
+});
+
+/** The number of movements booked strictly after today's local midnight, following every write. */
+export function liveTodayCount(): LiveCount {
+  const db = getDb();
+  if (followed?.db !== db) followed = new TodayCount(db);
+  return followed;
+}

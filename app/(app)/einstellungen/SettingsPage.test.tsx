@@ -93,7 +93,9 @@ describe("Sektionen verwalten", () => {
     );
     expect(confirm).not.toHaveBeenCalled();
     await getDb().articles.toCollection().modify({ sectionId: platten });
-    await screen.findAllByText("0 Artikel");
+    // "Platten" showed "0 Artikel" before the move: wait for both counts to follow it.
+    const counts = () => screen.getAllByText(/^\d+ Artikel$/).map((el) => el.textContent);
+    await waitFor(() => expect(counts()).toEqual(["0 Artikel", "3 Artikel"]));
     fireEvent.click(deleteRohre());
     expect(confirm).toHaveBeenCalledWith('Sektion "Rohre" löschen?');
     await waitFor(async () => expect(await sectionNames()).toEqual(["Platten"]));

@@ -231,6 +231,11 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     shell->settings_ = adopt(webkit_settings_new());
     webkit_settings_set_enable_media_stream(shell->settings_.get(), TRUE);
     webkit_settings_set_enable_developer_extras(shell->settings_.get(), FALSE);
+    // No back/forward cache: a page it keeps holds its unfinished IndexedDB
+    // transactions open while it waits there, and every later read-write
+    // transaction on the same stores waits for them, with no end. The app
+    // moves between its pages in the document, so the cache buys nothing.
+    webkit_settings_set_enable_page_cache(shell->settings_.get(), FALSE);
 
     shell->loop_.reset(g_main_loop_new(g_main_context_default(), FALSE));
     return std::unique_ptr<Shell>(std::move(shell));

@@ -112,9 +112,9 @@ def case_stocktake_survives_restart(options):
 
 
 # Many articles, each counted one above its stock: a finish long enough to be
-# killed in. With 600 or 1,500 of them the first finish after the kill often
-# stalled (the database answered no request for minutes; a restart cleared it,
-# and nothing was booked): not yet understood, so kept apart from this case.
+# killed in. With this many, the dashboard is often still reading when a round
+# leaves it for the stocktake by a full load, which stalled the next finish
+# while the view kept left pages (desktop_e2e's left_page_holds_no_transaction).
 SEED = """
 const [n, done] = arguments;
 const open = indexedDB.open('kistenwart');
@@ -139,7 +139,7 @@ open.onsuccess = () => {
   tx.onerror = () => done({error: String(tx.error)});
 };
 """
-SEEDED = 200
+SEEDED = 600
 FINISH_BUTTON = "//button[normalize-space()='Abschließen']"
 
 

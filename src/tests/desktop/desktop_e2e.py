@@ -349,6 +349,44 @@ def case_indexeddb_persists(options):
     across_restart(options, (write, read))
 
 
+# A page left by a full load while its transaction still runs. A page the view
+# keeps for going back holds that transaction open while it waits there, and
+# every later read-write transaction on the same store waits for it: seen as a
+# stocktake finish that never ended when the dashboard was left while reading.
+LEAVE_BUSY = """
+const open = indexedDB.open('desktop-e2e', 1);
+open.onupgradeneeded = () => open.result.createObjectStore('kv');
+open.onsuccess = () => {
+  const store = open.result.transaction('kv').objectStore('kv');
+  const again = () => { store.count().onsuccess = again; };
+  again();
+  location.href = '/inventur';
+};
+"""
+WRITE_SOON = """
+const done = arguments[0];
+setTimeout(() => done({error: 'no answer in 10 s'}), 10000);
+const open = indexedDB.open('desktop-e2e', 1);
+open.onerror = () => done({error: String(open.error)});
+open.onsuccess = () => {
+  const tx = open.result.transaction('kv', 'readwrite');
+  tx.objectStore('kv').put('after', 'k');
+  tx.oncomplete = () => done({written: true});
+  tx.onerror = () => done({error: String(tx.error)});
+};
+"""
+
+
+def case_left_page_holds_no_transaction(options):
+    def body(session):
+        session.script(LEAVE_BUSY)
+        wait_for("the next page", lambda: session.url().endswith("/inventur") and
+                 session.script("return document.readyState") == "complete")
+        reply = session.async_script(WRITE_SOON)
+        check(reply == {"written": True}, f"a write after leaving a busy page: {reply}")
+    with_session(options, body)
+
+
 def case_demo_booking_persists(options):
     """The main road inside the real window: demo data from the welcome card,
     a withdrawal typed into the article search, and both still there after a restart."""

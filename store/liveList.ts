@@ -97,13 +97,93 @@ export function keysOfRangeSet(set: unknown): number[] | "all" {
   return keys;
 }
 
-class FollowedTable<T extends { id: number }> implements LiveList<T> {
-  private snapshot: RecordList<T> | undefined;
+/**
+ * What follows a table by the keys each committed write names: one read at a
+ * time, in order, so a later read's records always win. A change that names no
+ * single keys, and any failed read, makes the next read a whole one.
+ */
+export abstract class KeyFollower {
   private readonly listeners = new Set<() => void>();
   private readonly pending = new Set<number>();
-  private wholeRead = true;
+  private whole = true;
   private started = false;
   private running = false;
+
+  /** Reads everything anew. */
+  protected abstract readWhole(): Promise<void>;
+  /** Reads just these keys, changed since the last read. */
+  protected abstract readKeys(keys: number[]): Promise<void>;
+  /** After the reads have caught up with every change reported so far, or one failed. */
+  protected caughtUp(_failure: { err: unknown } | null): void {}
+
+  /** Calls `listener` after every new value; returns the unsubscribe. */
+  subscribe(listener: () => void): () => void {
+    this.start();
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Which records a committed write changed; "all" for a change that names no single keys. */
+  changed(keys: number[] | "all"): void {
+    // Until the first read starts, that read sees the change anyway.
+    if (!this.started) return;
+    if (keys === "all") this.whole = true;
+    else for (const k of keys) this.pending.add(k);
+    this.run();
+  }
+
+  protected get reading(): boolean {
+    return this.running;
+  }
+
+  /** Makes the next read a whole one (now, when none runs). */
+  protected readWholeNext(): void {
+    this.whole = true;
+    this.run();
+  }
+
+  protected start(): void {
+    if (this.started) return;
+    this.started = true;
+    this.run();
+  }
+
+  protected notify(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private run() {
+    if (this.running) return;
+    this.running = true;
+    void (async () => {
+      let failure: { err: unknown } | null = null;
+      try {
+        while (this.whole || this.pending.size > 0) {
+          if (this.whole) {
+            this.whole = false;
+            this.pending.clear();
+            await this.readWhole();
+          } else {
+            const keys = [...this.pending];
+            this.pending.clear();
+            await this.readKeys(keys);
+          }
+        }
+      } catch (err) {
+        // The last value stays; the next change reads everything again.
+        this.whole = true;
+        this.pending.clear();
+        failure = { err };
+      } finally {
+        this.running = false;
+      }
+      this.caughtUp(failure);
+    })();
+  }
+}
+
+class FollowedTable<T extends { id: number }> extends KeyFollower implements LiveList<T> {
+  private snapshot: RecordList<T> | undefined;
   private waiting: Array<{ resolve: (list: RecordList<T>) => void; reject: (err: unknown) => void }> = [];
 
   constructor(
@@ -111,87 +191,47 @@ class FollowedTable<T extends { id: number }> implements LiveList<T> {
       whole: () => Promise<T[]>;
       keys: (keys: number[]) => Promise<Array<T | undefined>>;
     },
-  ) {}
+  ) {
+    super();
+  }
 
   current(): RecordList<T> | undefined {
     this.start();
     return this.snapshot;
   }
 
-  subscribe(listener: () => void): () => void {
-    this.start();
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
-  }
-
   settled(): Promise<RecordList<T>> {
     this.start();
-    if (!this.running && this.snapshot) return Promise.resolve(this.snapshot);
+    if (!this.reading && this.snapshot) return Promise.resolve(this.snapshot);
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
       // A read that failed before waits for the next change; this call reads now.
-      if (!this.running) {
-        this.wholeRead = true;
-        this.run();
-      }
+      if (!this.reading) this.readWholeNext();
     });
   }
 
-  /** Which records a committed write changed; "all" for a change that names no single keys. */
-  changed(keys: number[] | "all"): void {
-    // Until the first read starts, that read sees the change anyway.
-    if (!this.started) return;
-    if (keys === "all") this.wholeRead = true;
-    else for (const k of keys) this.pending.add(k);
-    this.run();
+  protected async readWhole() {
+    this.publish(await this.read.whole());
   }
 
-  private start() {
-    if (this.started) return;
-    this.started = true;
-    this.run();
+  protected async readKeys(keys: number[]) {
+    const rows = await this.read.keys(keys);
+    this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
   }
 
-  // One read at a time, in order, so a later read's records always win.
-  private run() {
-    if (this.running) return;
-    this.running = true;
-    void (async () => {
-      let failure: { err: unknown } | null = null;
-      try {
-        while (this.wholeRead || this.pending.size > 0) {
-          if (this.wholeRead) {
-            this.wholeRead = false;
-            this.pending.clear();
-            this.publish(await this.read.whole());
-          } else {
-            const keys = [...this.pending];
-            this.pending.clear();
-            const rows = await this.read.keys(keys);
-            this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
-          }
-        }
-      } catch (err) {
-        // A failed read leaves the last snapshot; the next change reads everything again.
-        this.wholeRead = true;
-        this.pending.clear();
-        failure = { err };
-      } finally {
-        this.running = false;
-      }
-      const waiting = this.waiting;
-      this.waiting = [];
-      for (const w of waiting) {
-        if (failure || !this.snapshot) w.reject(failure?.err);
-        else w.resolve(this.snapshot);
-      }
-    })();
+  protected caughtUp(failure: { err: unknown } | null) {
+    const waiting = this.waiting;
+    this.waiting = [];
+    for (const w of waiting) {
+      if (failure || !this.snapshot) w.reject(failure?.err);
+      else w.resolve(this.snapshot);
+    }
   }
 
   private publish(all: readonly T[]) {
     if (this.snapshot && this.snapshot.all === all) return;
     this.snapshot = new RecordList(all);
-    for (const listener of [...this.listeners]) listener();
+    this.notify();
   }
 }
 

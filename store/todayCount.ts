@@ -7,7 +7,7 @@
 
 import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
-import { keysOfRangeSet } from "./liveList";
+import { KeyFollower, keysOfRangeSet } from "./liveList";
 
 /** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
 export function startOfDay(now: Date): Date {
@@ -21,81 +21,40 @@ export interface LiveCount {
   subscribe(listener: () => void): () => void;
 }
 
-class TodayCount implements LiveCount {
+class TodayCount extends KeyFollower implements LiveCount {
   private value: number | undefined;
   // What the last count covered: its day, and every id up to `maxId`.
   private day = 0;
   private maxId = 0;
   private readonly seen = new Set<number>();
-  private readonly listeners = new Set<() => void>();
-  private readonly pending = new Set<number>();
-  private recount = true;
-  private started = false;
-  private running = false;
 
-  constructor(readonly db: InventoryDatabase) {}
+  constructor(readonly db: InventoryDatabase) {
+    super();
+  }
 
   current(): number | undefined {
     this.start();
     return this.value;
   }
 
-  subscribe(listener: () => void): () => void {
-    this.start();
-    this.listeners.add(listener);
-    return () => this.listeners.delete(listener);
+  protected readWhole() {
+    return this.countAll(startOfDay(new Date()).getTime());
   }
 
-  changed(keys: number[] | "all"): void {
-    if (!this.started) return;
-    if (keys === "all") this.recount = true;
-    else for (const k of keys) this.pending.add(k);
-    this.run();
-  }
-
-  private start() {
-    if (this.started) return;
-    this.started = true;
-    this.run();
-  }
-
-  private run() {
-    if (this.running) return;
-    this.running = true;
-    void (async () => {
-      try {
-        while (this.recount || this.pending.size > 0) {
-          const day = startOfDay(new Date()).getTime();
-          if (this.recount || day !== this.day) {
-            this.recount = false;
-            this.pending.clear();
-            await this.countAll(day);
-          } else {
-            const keys = [...this.pending].filter((k) => k > this.maxId && !this.seen.has(k));
-            this.pending.clear();
-            if (keys.length === 0) continue;
-            const rows = await this.db.movements.bulkGet(keys);
-            // A movement that is gone was deleted: only a new count is sure.
-            if (rows.some((m) => m === undefined)) {
-              this.recount = true;
-              continue;
-            }
-            let added = 0;
-            for (const m of rows) {
-              this.seen.add(m!.id);
-              if (m!.createdAt.getTime() > this.day) added++;
-            }
-            if (added > 0) this.publish((this.value ?? 0) + added);
-          }
-        }
-      } catch {
-        // A failed read keeps the last figure; the next change counts again.
-        this.recount = true;
-        this.pending.clear();
-      } finally {
-        this.running = false;
-      }
-    })();
+  protected async readKeys(changed: number[]) {
+    const day = startOfDay(new Date()).getTime();
+    if (day !== this.day) return this.countAll(day);
+    const keys = changed.filter((k) => k > this.maxId && !this.seen.has(k));
+    if (keys.length === 0) return;
+    const rows = await this.db.movements.bulkGet(keys);
+    // A movement that is gone was deleted: only a new count is sure.
+    if (rows.some((m) => m === undefined)) return this.readWholeNext();
+    let added = 0;
+    for (const m of rows) {
+      this.seen.add(m!.id);
+      if (m!.createdAt.getTime() > this.day) added++;
+    }
+    if (added > 0) this.publish((this.value ?? 0) + added);
   }
 
   // The count and the highest id in one read, so a booking that lands meanwhile
@@ -114,7 +73,7 @@ class TodayCount implements LiveCount {
   private publish(value: number) {
     if (value === this.value) return;
     this.value = value;
-    for (const listener of [...this.listeners]) listener();
+    this.notify();
   }
 }
 

@@ -38,7 +38,7 @@ export function report(lines) {
 }
 
 // Init script: helpers for the functions the benchmarks run in the page, as
-// `window.__kbBench`: small IndexedDB wrappers; afterPaint(fn), which calls
+// `window.__kbBench`: small IndexedDB wrappers; rawBooking(db, id, delta); afterPaint(fn), which calls
 // fn(performance.now()) once the next frame has been painted; and
 // whenShown(key, isShown, more), which checks isShown() every frame and, once
 // it holds, sets window[key] = { shown, painted, ...more() } (times since
@@ -57,6 +57,15 @@ export function installPageHelpers(name) {
         tx.oncomplete = res;
         tx.onerror = () => rej(tx.error);
       }),
+    // One booking's raw IndexedDB work: read the article, put its new stock, add the movement.
+    rawBooking: async (db, id, delta) => {
+      const tx = db.transaction(["articles", "movements"], "readwrite");
+      const a = await req(tx.objectStore("articles").get(id));
+      const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
+      tx.objectStore("articles").put({ ...a, menge, updatedAt: new Date() });
+      await req(tx.objectStore("movements").add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: "zugang", notiz: "Bench", von: "", createdAt: new Date() }));
+      await window.__kbBench.done(tx);
+    },
     afterPaint: (fn) => {
       const ch = new MessageChannel();
       ch.port1.onmessage = () => fn(performance.now());

@@ -144,16 +144,9 @@ async function bookingRuns({ count, articles }) {
   for (let i = 0; i < count; i++) await store.bookMovement(pick(i), i % 2 ? -1 : 1, i % 2 ? "entnahme" : "zugang", "Bench");
   const viaStore = performance.now() - t;
 
-  const { req, open, done } = window.__kbBench;
+  const { req, open } = window.__kbBench;
   const db = await open();
-  const rawBooking = async (id, delta) => {
-    const tx = db.transaction(["articles", "movements"], "readwrite");
-    const a = await req(tx.objectStore("articles").get(id));
-    const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
-    tx.objectStore("articles").put({ ...a, menge, updatedAt: new Date() });
-    await req(tx.objectStore("movements").add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: "zugang", notiz: "Bench", von: "", createdAt: new Date() }));
-    await done(tx);
-  };
+  const rawBooking = (id, delta) => window.__kbBench.rawBooking(db, id, delta);
   t = performance.now();
   for (let i = 0; i < count; i++) await rawBooking(pick(i), i % 2 ? -1 : 1);
   const raw = performance.now() - t;

@@ -80,20 +80,11 @@ async function storeBookings({ count, articles, seed }) {
 
 // Runs in the page: the same IndexedDB work done raw, one transaction each.
 async function rawBookings({ count, articles, seed }) {
-  const { req, open, done } = window.__kbBench;
+  const { open, rawBooking } = window.__kbBench;
   const db = await open();
   const pick = (i) => (((i + seed) * 7919) % articles) + 1;
   const t = performance.now();
-  for (let i = 0; i < count; i++) {
-    const id = pick(i);
-    const delta = i % 2 ? -1 : 1;
-    const tx = db.transaction(["articles", "movements"], "readwrite");
-    const a = await req(tx.objectStore("articles").get(id));
-    const menge = Math.round(Math.max(0, a.menge + delta) * 1000) / 1000;
-    tx.objectStore("articles").put({ ...a, menge, updatedAt: new Date() });
-    await req(tx.objectStore("movements").add({ articleId: id, label: `${a.artikelnummer} · ${a.name}`, einheit: a.einheit, delta, neuerBestand: menge, typ: "zugang", notiz: "Bench", von: "", createdAt: new Date() }));
-    await done(tx);
-  }
+  for (let i = 0; i < count; i++) await rawBooking(db, pick(i), i % 2 ? -1 : 1);
   db.close();
   return { each: (performance.now() - t) / count, reads: 0, readMs: 0 };
 }

@@ -51,12 +51,8 @@ export function StocktakingPage() {
     };
   }, []);
 
-  // While a finish books its differences the article list is held as it was:
-  // rendering every count row again after each booking would make the finish crawl.
-  const heldArticles = useRef<readonly Article[] | undefined>(undefined);
-  const liveArticles = useArticleList()?.all;
-  const articles = busy && heldArticles.current ? heldArticles.current : liveArticles;
-  heldArticles.current = articles;
+  // A finish commits all its bookings at once, so the list changes once, not per booking.
+  const articles = useArticleList()?.all;
   const sections = useSectionList()?.all;
   const stocktakes = useLiveQuery(stocktakesNewestFirst);
 

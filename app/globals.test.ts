@@ -46,6 +46,15 @@ describe("style sheet", () => {
     expect(dark.map((r) => r.toString().replace(/\s+/g, ""))).toContain("html{color-scheme:dark;}");
   });
 
+  it("draws text without standard ligatures from the root down", () => {
+    // A common sans draws "Nr." as "№" through its standard ligature.
+    const set: [string, string][] = [];
+    root.walkDecls("font-variant-ligatures", (d) => {
+      set.push([(d.parent as Rule).selector, d.value]);
+    });
+    expect(set).toEqual([["html", "no-common-ligatures"]]);
+  });
+
   it("defines the dark tokens in the theme layer, whether or not markup uses them", () => {
     const dark = new Map<string, string>();
     root.walkDecls(/^--color-/, (d) => {

@@ -1,11 +1,11 @@
 // The article table at different window widths: the name column gives way (one
 // line, ellipsis) down to 12 rem, so the table never grows past the card for a
-// long name; from 1024 px the storage location and then the section give way
-// before the name does; below, a card narrower than the table's 720 px minimum
-// scrolls sideways.
+// long name; from 1024 px the storage location gives way before the name does,
+// while the section stays and a long section name wraps; below, a card narrower
+// than the table's 720 px minimum scrolls sideways.
 import assert from "node:assert/strict";
 import { test } from "./lib/harness.mjs";
-import { articleRecord, articleRow, loadDemoData, writeTables } from "./lib/app.mjs";
+import { articleRecord, articleRow, loadDemoData, readTables, writeTables } from "./lib/app.mjs";
 
 const LONG_NAME = "Edelstahl-Vierkantrohr 40×40×2 mm geschliffen Korn 240 (6 m), Werkstoff 1.4301, ".repeat(3);
 
@@ -27,6 +27,26 @@ const LAYOUT = () => {
     headers: [...document.querySelectorAll("thead th")].filter((th) => th.getBoundingClientRect().width > 0).map((th) => th.textContent.trim()),
     nameWidth: row.children[1].getBoundingClientRect().width,
     rem: parseFloat(getComputedStyle(document.documentElement).fontSize),
+    // The row window counts with one row height for all rows.
+    rowHeights: [...new Set([...document.querySelectorAll("tbody tr[data-row]")].map((tr) => Math.round(tr.getBoundingClientRect().height)))],
+    // Each row's section as drawn, with whether every line of it lies inside
+    // its cell and the card's visible part.
+    sections: [...document.querySelectorAll("tbody tr[data-row]")].map((tr) => {
+      const cell = tr.children[2];
+      const c = cell.getBoundingClientRect();
+      const s = getComputedStyle(cell);
+      const left = Math.max(c.left + parseFloat(s.paddingLeft), inner[0]) - 0.5;
+      const right = Math.min(c.right - parseFloat(s.paddingRight), inner[1]) + 0.5;
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      const lines = [...range.getClientRects()].filter((r) => r.width > 0);
+      const clipped = [...cell.querySelectorAll("*")].some((e) => e.clientWidth > 0 && e.scrollWidth > e.clientWidth + 0.5);
+      return {
+        nummer: tr.children[0].textContent.trim(),
+        text: cell.textContent.replace(/\s+/g, " ").trim(),
+        whole: c.width > 0 && lines.length > 0 && !clipped && lines.every((r) => left <= r.left && r.right <= right),
+      };
+    }),
   };
 };
 
@@ -37,20 +57,23 @@ test("article table: the name gives way, so the actions stay inside the card; a 
   });
   await page.goto(url("/artikel"));
   await articleRow(page, "A-0001").waitFor();
+  const { articles, sections } = await readTables(page, ["articles", "sections"]);
+  const sectionName = new Map(sections.map((s) => [s.id, s.name]));
+  const stored = Object.fromEntries(articles.map((a) => [a.artikelnummer, sectionName.get(a.sectionId) ?? "–"]));
 
   // Window widths: the desktop default, then the widths where the storage
-  // location (below 1280 px) and the section (1024 to 1151 px) give way to the
-  // name; below 1024 px the section is back and the card scrolls, below 768 px
-  // the sidebar goes, then a phone.
+  // location (below 1280 px) gives way to the name and the section wraps (1024
+  // to 1151 px); below 1024 px the card scrolls, below 768 px the sidebar goes,
+  // then a phone.
   const ALL = ["Artikelnr.", "Artikel", "Sektion", "Lagerort", "Bestand", "Aktionen"];
   const WITHOUT_STORAGE = ALL.filter((h) => h !== "Lagerort");
-  const NAME_FIRST = WITHOUT_STORAGE.filter((h) => h !== "Sektion");
   const cases = [
     { width: 1280, columns: 6, scrolls: false, headers: ALL },
     { width: 1200, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
     { width: 1152, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
-    { width: 1151, columns: 4, scrolls: false, headers: NAME_FIRST },
-    { width: 1024, columns: 4, scrolls: false, headers: NAME_FIRST },
+    { width: 1151, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
+    { width: 1100, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
+    { width: 1024, columns: 5, scrolls: false, headers: WITHOUT_STORAGE },
     { width: 1023, columns: 5, scrolls: true },
     { width: 900, columns: 5, scrolls: true },
     { width: 768, columns: 5, scrolls: true },
@@ -67,6 +90,11 @@ test("article table: the name gives way, so the actions stay inside the card; a 
     if (c.width < 1024) assert.equal(got.cardWidth < 720, c.scrolls, `${what}: card width against the table's minimum`);
     else assert.ok(got.nameWidth >= 12 * got.rem - 0.5, `${what}: the name column is ${got.nameWidth} px, under 12 rem`);
     if (c.headers) assert.deepEqual(got.headers, c.headers, `${what}: the columns shown`);
+    if (c.width >= 1024) {
+      const shown = got.sections.map(({ nummer, text, whole }) => ({ nummer, text, whole }));
+      assert.deepEqual(shown, got.sections.map(({ nummer }) => ({ nummer, text: stored[nummer], whole: true })), `${what}: each row's section`);
+    }
+    assert.equal(got.rowHeights.length, 1, `${what}: rows of different heights ${got.rowHeights}`);
     assert.equal(got.scrolls, c.scrolls, `${what}: sideways scrolling`);
     if (c.scrolls) assert.ok(Math.abs(got.tableWidth - 720) < 1, `${what}: the table keeps its 720 px minimum, not ${got.tableWidth}`);
     else assert.equal(got.deleteInside, true, `${what}: the first row's delete button lies inside the card`);

@@ -45,6 +45,11 @@ describe("buildPrintHtml", () => {
     expect(fakeWindow.print).toHaveBeenCalledTimes(1);
   });
 
+  it("prints text without standard ligatures, so no font draws \"Nr.\" as \"№\"", () => {
+    const body = PRINT_STYLE.split("\n").find((rule) => rule.startsWith("body{"));
+    expect(body).toContain("font-variant-ligatures:no-common-ligatures");
+  });
+
   it("carries exactly the eleven print rules", () => {
     const selectors = PRINT_STYLE.split("\n").map((rule) => rule.slice(0, rule.indexOf("{")));
     expect(selectors).toEqual(["body", "h1", ".sub", "table", "th,td", "th", ".r", ".etikett", ".nr", ".name", ".ort"]);

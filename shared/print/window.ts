@@ -11,7 +11,8 @@ export const POPUP_BLOCKED_MESSAGE =
   "Das Druckfenster wurde vom Popup-Blocker verhindert – bitte Popups für Kistenbote erlauben.";
 
 export const PRINT_STYLE = [
-  "body{font-family:system-ui,'Segoe UI',Arial,sans-serif;color:#111;margin:28px}",
+  // No standard ligatures: some sans fonts draw "Nr." as "№".
+  "body{font-family:system-ui,'Segoe UI',Arial,sans-serif;font-variant-ligatures:no-common-ligatures;color:#111;margin:28px}",
   "h1{font-size:20px;margin:0 0 2px}",
   ".sub{color:#666;font-size:12px;margin:0 0 18px}",
   "table{border-collapse:collapse;width:100%;font-size:13px}",

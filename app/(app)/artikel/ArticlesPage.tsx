@@ -52,10 +52,17 @@ type OpenDialog =
 const TIPP =
   " Artikeln · Tipp: USB-Scanner ins Suchfeld scannen oder Artikelnummer + Enter – öffnet direkt die Entnahme-Buchung";
 
-// Columns that give way to the name: the storage location shows from 1280 px,
-// the section from 1152 px and below 1024 px, where the card scrolls instead.
-const SECTION_COLUMN = "lg:hidden min-[72rem]:table-cell";
+// The storage location gives way to the name below 1280 px; the section always
+// shows. Between 1024 and 1151 px a long section name wraps at 7 rem instead of
+// squeezing the name, in at most two lines as high as the thumbnail, so every
+// row keeps the one height the row window counts with. Below 1024 px the card
+// scrolls sideways instead.
 const STORAGE_COLUMN = "hidden xl:table-cell";
+const SECTION_FIT = [
+  "flex",
+  "lg:max-[72rem]:w-max lg:max-[72rem]:max-w-[7rem] lg:max-[72rem]:max-h-9 lg:max-[72rem]:overflow-hidden",
+  "lg:max-[72rem]:whitespace-normal lg:max-[72rem]:[overflow-wrap:anywhere] lg:max-[72rem]:*:leading-[1.125rem]",
+].join(" ");
 
 function deleteArticle(artikel: Article) {
   if (!window.confirm(`Artikel "${artikel.name}" (${artikel.artikelnummer}) wirklich löschen?`)) return;
@@ -216,9 +223,9 @@ export function ArticlesPage() {
             <tr>
               <th className="th">Artikelnr.</th>
               {/* The name column takes what the others leave, down to a readable
-                  12 rem from 1024 px; there the storage location gives way first, then the section. */}
+                  12 rem from 1024 px; there the storage location gives way, and a long section name wraps. */}
               <th className="th w-full lg:min-w-[12rem]">Artikel</th>
-              <th className={`th ${SECTION_COLUMN}`}>Sektion</th>
+              <th className="th">Sektion</th>
               <th className={`th ${STORAGE_COLUMN}`}>Lagerort</th>
               <th className="th text-right">Bestand</th>
               <th className="th text-right">Aktionen</th>
@@ -306,8 +313,10 @@ const ArticleRow = memo(
             </div>
           </div>
         </td>
-        <td className={`td whitespace-nowrap ${SECTION_COLUMN}`}>
-          <SectionBadge sektion={sektion} />
+        <td className="td whitespace-nowrap">
+          <div className={SECTION_FIT}>
+            <SectionBadge sektion={sektion} />
+          </div>
         </td>
         <td className={`td text-mut ${STORAGE_COLUMN}`}>
           <div className="max-w-[14rem] truncate">{a.lagerort || "–"}</div>

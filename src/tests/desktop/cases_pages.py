@@ -220,19 +220,45 @@ return {window: [innerWidth, innerHeight], card: inner,
         nameCut: name.scrollWidth > name.clientWidth,
         nameWidth: row.children[1].getBoundingClientRect().width,
         rem: parseFloat(getComputedStyle(document.documentElement).fontSize),
+        rowHeights: [...new Set([...document.querySelectorAll('tbody tr[data-row]')].map(tr => Math.round(tr.getBoundingClientRect().height)))],
         headers: [...document.querySelectorAll('thead th')].filter(th => th.getBoundingClientRect().width > 0).map(th => {
           const r = th.getBoundingClientRect(); return [th.textContent.trim(), r.right <= inner[1] + 0.5, r.right];
+        }),
+        // Each row's section as drawn: its text, and whether every line of it
+        // lies inside its cell and the card's visible part.
+        sections: [...document.querySelectorAll('tbody tr[data-row]')].map(tr => {
+          const cell = tr.children[2], c = cell.getBoundingClientRect(), s = getComputedStyle(cell);
+          const left = Math.max(c.left + parseFloat(s.paddingLeft), inner[0]) - 0.5;
+          const right = Math.min(c.right - parseFloat(s.paddingRight), inner[1]) + 0.5;
+          const range = document.createRange(); range.selectNodeContents(cell);
+          const lines = [...range.getClientRects()].filter(r => r.width > 0);
+          const clipped = [...cell.querySelectorAll('*')].some(e => e.scrollWidth > e.clientWidth + 0.5 && e.clientWidth > 0);
+          return [tr.children[0].textContent.trim(), cell.textContent.replace(/\\s+/g, ' ').trim(),
+                  c.width > 0 && lines.length > 0 && !clipped && lines.every(r => left <= r.left && r.right <= right)];
         })};
+"""
+
+# Each article's section name as stored, by article number.
+STORED_SECTIONS = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const tx = open.result.transaction(['articles', 'sections']);
+  const articles = tx.objectStore('articles').getAll(), sections = tx.objectStore('sections').getAll();
+  tx.oncomplete = () => { open.result.close();
+    const names = new Map(sections.result.map(s => [s.id, s.name]));
+    done(Object.fromEntries(articles.result.map(a => [a.artikelnummer, names.get(a.sectionId) || '–']))); };
+};
 """
 
 
 ALL_COLUMNS = ["Artikelnr.", "Artikel", "Sektion", "Lagerort", "Bestand", "Aktionen"]
 # Window widths and the columns shown there: below 1280 px the storage location
-# gives way to the name, below 1152 px the section too.
+# gives way to the name; the section stays at every width.
 ARTICLE_WIDTHS = (
     (1280, ALL_COLUMNS),
     (1152, [c for c in ALL_COLUMNS if c != "Lagerort"]),
-    (1024, [c for c in ALL_COLUMNS if c not in ("Lagerort", "Sektion")]),
+    (1100, [c for c in ALL_COLUMNS if c != "Lagerort"]),
+    (1024, [c for c in ALL_COLUMNS if c != "Lagerort"]),
 )
 
 
@@ -242,9 +268,9 @@ def set_window_width(session, width):
 
 
 def case_article_actions_visible(options):
-    """At 1280, 1152 and 1024 px every column shown stands inside the card: the
-    name gives way down to 12 rem, then the storage location and the section
-    do; the table does not scroll sideways."""
+    """At 1280, 1152, 1100 and 1024 px every column shown stands inside the card:
+    the name gives way down to 12 rem, then the storage location does; each
+    row's section is drawn whole; the table does not scroll sideways."""
     long_name = "Edelstahl-Vierkantrohr geschliffen Korn 240 " * 4
 
     def visible(session, first, width=1280, columns=ALL_COLUMNS):
@@ -257,6 +283,13 @@ def case_article_actions_visible(options):
         check(layout["card"][0] <= layout["del"][0] and layout["del"][1] <= layout["card"][1],
               f"the delete button of the first row lies outside the card: {layout}")
         check(all(shown for _, shown, _ in layout["headers"]), f"headers cut off: {layout}")
+        # The row window counts with one row height for all rows.
+        check(len(layout["rowHeights"]) == 1, f"{width} px: rows of different heights {layout['rowHeights']}")
+        stored = session.async_script(STORED_SECTIONS)
+        check(len(layout["sections"]) == len(stored), f"{width} px: rows {layout['sections']}")
+        for number, text, whole in layout["sections"]:
+            check(text == stored[number] and whole, f"{width} px: the section of {number} shows {text!r}"
+                  f" (stored {stored[number]!r}), drawn whole: {whole}")
         return layout
 
     def body(session):

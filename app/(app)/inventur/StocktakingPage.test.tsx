@@ -173,6 +173,20 @@ describe("count view", () => {
     setItem.mockRestore();
   });
 
+  test("a count another window wrote since is no full disk: no warning", async () => {
+    const [r1, r2] = await threeArticles();
+    runStocktake({ [r1]: "9" });
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    type("R-1", "11");
+    // The same stocktake counted on in another window, which writes it whole.
+    const theirs = JSON.stringify({ startedAt: "2026-12-13T07:00:00.000Z", counts: { [r1]: "9", [r2]: "4" } });
+    localStorage.setItem(STOCKTAKE_STORAGE_KEY, theirs);
+    window.dispatchEvent(new StorageEvent("storage", { key: STOCKTAKE_STORAGE_KEY, oldValue: null, newValue: theirs, storageArea: localStorage }));
+    await new Promise((r) => setTimeout(r, 2000));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   test("declining the abort keeps everything; agreeing drops the stocktake without booking", async () => {
     const [r1] = await threeArticles();
     runStocktake({ [r1]: "3" });

@@ -30,7 +30,7 @@ test("readTextFile reads a picked file's bytes the same way", async () => {
   expect(await readTextFile(file)).toBe("Name\nGrüße");
 });
 
-test.each<[string, Uint8Array, string]>([
+test.each<[string, Uint8Array<ArrayBuffer>, string]>([
   ["one broken byte stays U+FFFD, every other character as written", new Uint8Array([...utf8('{"name":"Halle 1 · Regal Ä2 €"}'), 0xe4]), '{"name":"Halle 1 · Regal Ä2 €"}\ufffd'],
   ["a byte order mark is dropped", new Uint8Array([0xef, 0xbb, 0xbf, ...utf8("{}")]), "{}"],
 ])("readUtf8File: %s", async (_label, bytes, text) => {

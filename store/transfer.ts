@@ -25,10 +25,13 @@ export interface CsvImportResult {
 
 const fold = (s: unknown) => String(s).toLowerCase();
 
-// "Zeile 7, Spalte „Menge“: Ungültige Menge"; a row without place gives the bare message.
+/** What a file's number column holds when the store cannot keep its value exactly. */
+export const INVALID_NUMBER = "Ungültige Zahl";
+
+// "Zeile 7, Spalte „EK-Preis“: Ungültige Zahl"; a row without place gives the store's bare message.
 function refusedNumber(row: ImportedArticle, field: ArticleNumberField): Error {
   if (row.zeile === undefined) return new Error(INVALID_QUANTITY);
-  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_QUANTITY}`);
+  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_NUMBER}`);
 }
 
 /**

@@ -204,18 +204,16 @@ test("a withdrawal in a second tab while the finish question is open: the stock 
   const questions = [];
   page.on("dialog", async (d) => {
     questions.push(d.message());
-    // While the question is open, the other tab withdraws 3 m. Chromium hands
-    // the other tab its database results only once this dialog is closed, so
-    // the withdrawal, asked for first, lands just before the finish.
+    // While the question is open, the other tab withdraws 3 m; the question
+    // holds no transaction open, so the withdrawal is stored before it is answered.
     await articleRow(other, "R-1001").getByRole("button", { name: "Entnahme buchen", exact: true }).click();
     await field(booking, "Menge (m)").fill("3");
     await booking.getByRole("button", { name: "Buchen", exact: true }).click();
-    await other.waitForTimeout(300);
+    await booking.waitFor({ state: "detached" });
     await d.accept();
   });
   await page.getByRole("button", { name: "Abschließen" }).click();
   await page.getByRole("heading", { name: "Inventur", exact: true }).waitFor({ timeout: 20000 });
-  await booking.waitFor({ state: "detached" });
   assert.deepEqual(questions, [`1 Artikel gezählt, 1 Differenz(en), Wertdifferenz -9,80${NBSP}€.\n\nInventur abschließen und Bestände korrigieren?`]);
 
   const { articles, movements, inventuren } = await readTables(page, ["articles", "movements", "inventuren"]);

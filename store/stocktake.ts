@@ -98,9 +98,16 @@ export function newRunningStocktake(now: Date = new Date()): RunningStocktake {
   return { startedAt: now.toISOString(), counts: {} };
 }
 
-/** The positions a finish would book now, against the stocks as stored at this moment. */
+/**
+ * The positions a finish would book now, against the stocks as stored at this
+ * moment. Resolves only once its read's transaction has ended: a question the
+ * caller asks next blocks the page, and a transaction left open under it would
+ * hold back every other window's write to the articles until it is answered.
+ */
 export async function stocktakePositionsNow(counts: StocktakeCounts): Promise<CountedPosition[]> {
-  return buildStocktakePositions(await allArticles(), counts);
+  const articles = await allArticles();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return buildStocktakePositions(articles, counts);
 }
 
 /** Raised by a finish that finds no counted article it could book (all deleted since the count). */

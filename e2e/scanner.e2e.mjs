@@ -70,13 +70,13 @@ test("closing the scanner releases the running camera", async ({ page, context, 
 }, { chromiumArgs: () => fakeCameraArgs({ kind: "none" }) });
 
 for (const { what, args, message } of [
-  { what: "the camera permission refused", args: ["--use-fake-device-for-media-stream", "--deny-permission-prompts"], message: "Permission denied" },
-  { what: "no camera at all", args: [], message: "Requested device not found" },
+  { what: "the camera permission refused", args: ["--use-fake-device-for-media-stream", "--deny-permission-prompts"], message: "Der Zugriff auf die Kamera wurde nicht erlaubt." },
+  { what: "no camera at all", args: [], message: "Keine Kamera gefunden." },
 ]) {
-  test(`with ${what} the scanner shows the one message and no video`, async ({ page, url }) => {
+  test(`with ${what} the scanner says so in German and shows no video`, async ({ page, url }) => {
     await openScanner(page, url);
     const scanner = dialog(page, "Barcode scannen");
-    await scanner.getByText(`Kamera konnte nicht gestartet werden (${message}). ${TIP}`, { exact: true }).waitFor();
+    await scanner.getByText(`${message} ${TIP}`, { exact: true }).waitFor();
     assert.equal(await scanner.locator("video").count(), 0);
     assert.equal(await scanner.getByText(/Barcode vor die Kamera halten/).count(), 0);
     // The message stays until the user closes the dialog.

@@ -2,7 +2,7 @@
 // with every entry still there, finished; stocks, journal and history follow.
 import assert from "node:assert/strict";
 import { test } from "./lib/harness.mjs";
-import { articleRecord, eventually, fixClock, loadDemoData, readTables, squash, writeTables, NBSP } from "./lib/app.mjs";
+import { articleRecord, articleRow, dialog, eventually, field, fixClock, loadDemoData, readTables, squash, writeTables, NBSP } from "./lib/app.mjs";
 
 const KEY = "kistenwart.inventur";
 const count = (page, nummer) => page.getByLabel(`Gezählt: ${nummer}`, { exact: true });
@@ -189,4 +189,41 @@ test("a finish whose record the database refuses books nothing; a count beyond w
   assert.deepEqual([stockOf(after, "R-1001"), stockOf(after, "P-2002"), stockOf(after, "E-3001")], [34.5, 6, stockOf(before, "E-3001")]);
   assert.deepEqual((await inventurBookings()).map((m) => [m.label.split(" ")[0], m.delta, m.notiz]), [["R-1001", -1.5, "Inventur"], ["P-2002", 2, "Inventur"]]);
   assert.deepEqual(after.inventuren.map((r) => [r.positionen.map((p) => p.artikelnummer), r.differenzen]), [[["R-1001", "P-2002"], 2]]);
+});
+
+test("a withdrawal in a second tab while the finish question is open: the stock ends at the count, soll is the stock found", async ({ page, context, url }) => {
+  await loadDemoData(page, url);
+  await page.goto(url("/inventur"));
+  await page.getByRole("button", { name: "Inventur starten" }).click();
+  // Demo stock: R-1001 36 m at 4,90 €.
+  await count(page, "R-1001").fill("34");
+
+  const other = await context.newPage();
+  await other.goto(url("/artikel"));
+  const booking = dialog(other, "Buchung: PVC-U Rohr DN 50");
+  const questions = [];
+  page.on("dialog", async (d) => {
+    questions.push(d.message());
+    // While the question is open, the other tab withdraws 3 m; the question
+    // holds no transaction open, so the withdrawal is stored before it is answered.
+    await articleRow(other, "R-1001").getByRole("button", { name: "Entnahme buchen", exact: true }).click();
+    await field(booking, "Menge (m)").fill("3");
+    await booking.getByRole("button", { name: "Buchen", exact: true }).click();
+    await booking.waitFor({ state: "detached" });
+    await d.accept();
+  });
+  await page.getByRole("button", { name: "Abschließen" }).click();
+  await page.getByRole("heading", { name: "Inventur", exact: true }).waitFor({ timeout: 20000 });
+  assert.deepEqual(questions, [`1 Artikel gezählt, 1 Differenz(en), Wertdifferenz -9,80${NBSP}€.\n\nInventur abschließen und Bestände korrigieren?`]);
+
+  const { articles, movements, inventuren } = await readTables(page, ["articles", "movements", "inventuren"]);
+  assert.equal(articles.find((a) => a.artikelnummer === "R-1001").menge, 34);
+  assert.deepEqual(
+    movements.filter((m) => m.label.startsWith("R-1001")).slice(-2).map((m) => [m.typ, m.delta, m.neuerBestand]),
+    [["entnahme", -3, 33], ["inventur", 1, 34]],
+  );
+  assert.deepEqual(inventuren.map((r) => [r.positionen.map((p) => [p.soll, p.ist, p.diff, p.wertdiff]), r.differenzen, r.wertdifferenz]), [
+    [[[33, 34, 1, 4.9]], 1, 4.9],
+  ]);
+  await other.close();
 });

@@ -10,18 +10,18 @@ const asErrorLike = (error: unknown): ErrorLike | null =>
   typeof error === "object" && error !== null ? (error as ErrorLike) : null;
 
 /**
- * The write failed because the disk or the storage quota is full: a
- * QuotaExceededError anywhere in the error's chain (a transaction's abort, a
- * bulk write's failures), or a transaction abort that names no other cause,
- * which is how the engine reports a full disk it cannot name.
+ * The write failed because the disk or the storage quota is full: only where
+ * the engine says so, a QuotaExceededError anywhere in the error's chain (a
+ * transaction's abort, a bulk write's failures). An abort that names no cause
+ * may have any (another window's version change, a closed connection) and
+ * gets the general text.
  */
 export function isFullDisk(error: unknown, depth = 0): boolean {
   const e = asErrorLike(error);
   if (e === null || depth > 8) return false;
   if (e.name === "QuotaExceededError") return true;
   const causes = [e.inner, e.cause, ...(Array.isArray(e.failures) ? e.failures : [])].filter((c) => c != null);
-  if (causes.some((c) => isFullDisk(c, depth + 1))) return true;
-  return e.name === "AbortError" && causes.every((c) => asErrorLike(c)?.name === "AbortError");
+  return causes.some((c) => isFullDisk(c, depth + 1));
 }
 
 // The store's own errors are plain errors with German messages; any other

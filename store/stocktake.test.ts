@@ -2,6 +2,7 @@ import { beforeEach, describe, expect, test } from "vitest";
 import { bookMovement, createArticle } from "./booking";
 import { getDb, resetDbForTests } from "./db";
 import {
+  NOTHING_COUNTED,
   STOCKTAKE_STORAGE_KEY,
   finishStocktake,
   newRunningStocktake,
@@ -13,7 +14,7 @@ import {
   type KeyValueStorage,
   type RunningStocktake,
 } from "./stocktake";
-import type { StocktakePosition } from "./records";
+import type { Article } from "./records";
 import { articleInput } from "./testing";
 
 beforeEach(resetDbForTests);
@@ -112,9 +113,7 @@ describe("finishing a stocktake", () => {
     return running;
   }
 
-  async function finish(running: RunningStocktake) {
-    return finishStocktake(running, await stocktakePositionsNow(running.counts), storage);
-  }
+  const finish = (running: RunningStocktake) => finishStocktake(running, storage);
 
   const stocktakeBookings = async () =>
     (await getDb().movements.where("typ").equals("inventur").toArray()).map((m) => [m.articleId, m.delta, m.neuerBestand, m.notiz]);
@@ -173,21 +172,43 @@ describe("finishing a stocktake", () => {
     },
   );
 
-  test.each<[string, Partial<StocktakePosition>]>([
-    ["a count", { ist: 1e13, diff: 1e13 - 5 }],
-    ["a value difference", { ist: 9e12, diff: 9e12 - 5, wertdiff: 1.8e16 }],
-  ])("a position holding %s beyond what the store holds exactly refuses the whole finish", async (_label, huge) => {
+  // Stocks and prices stored before quantities were checked: the count view shows "ungültig".
+  test.each<[string, Partial<Article>]>([
+    ["a stock", { menge: 1e300 }],
+    ["a purchase price", { ekPreis: 1e300 }],
+  ])("an article holding %s beyond what the store holds exactly is left out of the finish", async (_label, stored) => {
     const [a, b] = await setUp([["A", 10, null], ["B", 5, 2000]]);
+    await getDb().articles.update(b, stored);
     const running = start({ [a]: "8", [b]: "6" });
-    const positions = await stocktakePositionsNow(running.counts);
-    positions[1] = { ...positions[1], position: { ...positions[1].position, ...huge } };
 
-    await expect(finishStocktake(running, positions, storage)).rejects.toThrow("Ungültige Menge");
+    await finish(running);
 
-    expect(await stocks()).toEqual([10, 5]);
-    expect(await stocktakeBookings()).toEqual([]);
-    expect(await getDb().inventuren.count()).toBe(0);
-    expect(readRunningStocktake(storage)).toEqual(running);
+    expect((await getDb().articles.get(b))).toMatchObject(stored);
+    expect(await stocktakeBookings()).toEqual([[a, -2, 8, "Inventur"]]);
+    expect((await getDb().inventuren.toArray())[0].positionen.map((p) => p.artikelnummer)).toEqual(["A"]);
+  });
+
+  test("a withdrawal between the question and the finish: the finish sets the counted stock, soll is the stock it found", async () => {
+    const [a, b] = await setUp([["A", 10, 4.9], ["B", 5, null]]);
+    const running = start({ [a]: "8", [b]: "5" });
+    // What the question showed.
+    expect((await stocktakePositionsNow(running.counts)).map((p) => p.position.diff)).toEqual([-2, 0]);
+    await bookMovement(a, -3, "entnahme");
+    await bookMovement(b, 2, "zugang");
+
+    await finish(running);
+
+    expect(await stocks()).toEqual([8, 5]);
+    expect(await stocktakeBookings()).toEqual([
+      [a, 1, 8, "Inventur"],
+      [b, -2, 5, "Inventur"],
+    ]);
+    const [record] = await getDb().inventuren.toArray();
+    expect(record.positionen.map((p) => [p.artikelnummer, p.soll, p.ist, p.diff, p.wertdiff])).toEqual([
+      ["A", 7, 8, 1, 4.9],
+      ["B", 7, 5, -2, 0],
+    ]);
+    expect([record.differenzen, record.wertdifferenz]).toEqual([2, 4.9]);
   });
 
   test("the entry of an article deleted during the stocktake is ignored", async () => {
@@ -237,25 +258,30 @@ describe("finishing a stocktake", () => {
     expect(storage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
   });
 
-  test("an article deleted after its position was built stops the whole finish", async () => {
+  test("an article deleted after the question was asked is left out; with none left the finish writes nothing", async () => {
     const [a, b] = await setUp([["A", 10, null], ["B", 5, null]]);
     const running = start({ [a]: "8", [b]: "6" });
-    const positions = await stocktakePositionsNow(running.counts);
+    expect(await stocktakePositionsNow(running.counts)).toHaveLength(2);
     await getDb().articles.delete(b);
+    await getDb().articles.delete(a);
 
-    await expect(finishStocktake(running, positions, storage)).rejects.toThrow("Artikel nicht gefunden");
-
-    expect(await stocks()).toEqual([10]);
+    await expect(finish(running)).rejects.toThrow(NOTHING_COUNTED);
     expect(await stocktakeBookings()).toEqual([]);
     expect(await getDb().inventuren.count()).toBe(0);
     expect(readRunningStocktake(storage)).toEqual(running);
+
+    const [c] = await setUp([["C", 3, null]]);
+    const again = start({ ...running.counts, [c]: "4" });
+    await finish(again);
+    expect(await stocktakeBookings()).toEqual([[c, 1, 4, "Inventur"]]);
+    expect((await getDb().inventuren.toArray())[0].positionen.map((p) => p.artikelnummer)).toEqual(["C"]);
   });
 
   test("a stocktake whose record the history holds is finished: a second finish books nothing and adds no record", async () => {
     const [a] = await setUp([["A", 10, null]]);
     const running = start({ [a]: "8" });
     // The program ended after the record was written, before the key was removed.
-    const id = await finishStocktake(running, await stocktakePositionsNow(running.counts), new MemoryStorage());
+    const id = await finishStocktake(running, new MemoryStorage());
     expect(readRunningStocktake(storage)).toEqual(running);
 
     expect(await finish(readRunningStocktake(storage)!)).toBe(id);
@@ -268,11 +294,10 @@ describe("finishing a stocktake", () => {
   test("a finish leaves a stocktake begun since in storage", async () => {
     const [a] = await setUp([["A", 10, null]]);
     const running = start({ [a]: "8" });
-    const positions = await stocktakePositionsNow(running.counts);
     const next = { startedAt: "2026-12-14T09:00:00.000Z", counts: { [a]: "7" } };
     writeRunningStocktake(next, storage);
 
-    await finishStocktake(running, positions, storage);
+    await finishStocktake(running, storage);
 
     expect(readRunningStocktake(storage)).toEqual(next);
     expect(await stocks()).toEqual([8]);

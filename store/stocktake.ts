@@ -1,11 +1,11 @@
 // The stocktake: the running one kept whole in window storage, and the finish
-// that books every difference and keeps the finished stocktake as a record,
-// all in one transaction.
+// that reads the counted articles, books every difference and keeps the
+// finished stocktake as a record, all in one transaction.
 
 import { getDb } from "./db";
-import { ARTICLE_NOT_FOUND, INVALID_QUANTITY, allArticles, bookingOf, currentUserName, isStorableQuantity } from "./index";
+import { INVALID_QUANTITY, allArticles, bookingOf, currentUserName, isStorableQuantity } from "./index";
 import type { Article, Movement } from "./records";
-import { buildStocktakePositions, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
+import { buildStocktakePositions, isCounted, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
 
 export * from "./stocktakePositions";
 
@@ -98,49 +98,69 @@ export function newRunningStocktake(now: Date = new Date()): RunningStocktake {
   return { startedAt: now.toISOString(), counts: {} };
 }
 
-/** The positions a finish would book now, against the stocks as stored at this moment. */
+/**
+ * The positions a finish would book now, against the stocks as stored at this
+ * moment. Resolves only once its read's transaction has ended: a question the
+ * caller asks next blocks the page, and a transaction left open under it would
+ * hold back every other window's write to the articles until it is answered.
+ */
 export async function stocktakePositionsNow(counts: StocktakeCounts): Promise<CountedPosition[]> {
-  return buildStocktakePositions(await allArticles(), counts);
+  const articles = await allArticles();
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return buildStocktakePositions(articles, counts);
+}
+
+/** Raised by a finish that finds no counted article it could book (all deleted since the count). */
+export const NOTHING_COUNTED = "Es wurde noch kein Artikel gezählt.";
+
+// Ids of the counted entries, ascending; a key that is no article id's decimal text names no article.
+function countedIds(counts: StocktakeCounts): number[] {
+  const ids: number[] = [];
+  for (const [key, entry] of Object.entries(counts)) {
+    const id = Number(key);
+    if (isCounted(entry) && Number.isSafeInteger(id) && id > 0 && String(id) === key) ids.push(id);
+  }
+  return ids.sort((a, b) => a - b);
 }
 
 /**
- * Books every position with a difference, in position order, and adds the
- * finished stocktake, all in one transaction: a failure or a killed program
- * leaves either all of it or nothing, and the stocktake keeps running. Then the
- * running stocktake is removed, unless one begun since has taken its place. A
- * stocktake the history already holds is not booked again. A position holding
- * a number the store cannot keep exactly refuses the whole finish. Returns the
- * record's id.
+ * Builds the positions against the stocks as they are inside its own
+ * transaction, books every position with a difference and adds the finished
+ * stocktake, all in that one transaction: a booking from another window lands
+ * wholly before or after it, never between the read and the write, and a
+ * failure or a killed program leaves either all of it or nothing, the
+ * stocktake still running. Then the running stocktake is removed, unless one
+ * begun since has taken its place. A stocktake the history already holds is
+ * not booked again. Returns the record's id.
  */
-export async function finishStocktake(
-  running: RunningStocktake,
-  positions: readonly CountedPosition[],
-  storage: KeyValueStorage = windowStorage(),
-): Promise<number> {
-  for (const { position: p } of positions) {
-    if (![p.soll, p.ist, p.diff, p.wertdiff].every(isStorableQuantity)) throw new Error(INVALID_QUANTITY);
-  }
+export async function finishStocktake(running: RunningStocktake, storage: KeyValueStorage = windowStorage()): Promise<number> {
   const von = await currentUserName();
   const db = getDb();
+  const ids = countedIds(running.counts);
   const id = await db.transaction("rw", [db.articles, db.movements, db.inventuren], async () => {
     const finished = await finishedStocktakeId(running.startedAt);
     if (finished !== undefined) return finished;
-    // The bookings of bookMovement, one per position with a difference in
-    // position order, read and written in bulk: one wait for the database
-    // instead of four per booking. A later booking on the same article starts
-    // from the stock the earlier one left.
-    const booked = positions.filter((p) => p.position.diff !== 0);
-    const stored = await db.articles.bulkGet(booked.map((p) => p.articleId));
-    const articles = new Map<number, Article>();
+    // Articles deleted since their count are left out, as in the count view.
+    const counted = (await db.articles.bulkGet(ids)).filter((a): a is Article => a !== undefined);
+    const positions = buildStocktakePositions(counted, running.counts);
+    if (positions.length === 0) throw new Error(NOTHING_COUNTED);
+    for (const { position: p } of positions) {
+      if (![p.soll, p.ist, p.diff, p.wertdiff].every(isStorableQuantity)) throw new Error(INVALID_QUANTITY);
+    }
+    // The bookings of bookMovement, one per position with a difference, in
+    // position order, written in bulk: one wait for the database instead of
+    // four per booking. Each sets the stock to the counted quantity.
+    const articles = new Map(counted.map((a) => [a.id, a]));
+    const changed: Article[] = [];
     const movements: Array<Omit<Movement, "id">> = [];
-    booked.forEach(({ articleId, position }, i) => {
-      const article = articles.get(articleId) ?? stored[i];
-      if (!article) throw new Error(ARTICLE_NOT_FOUND);
+    for (const { articleId, position } of positions) {
+      if (position.diff === 0) continue;
+      const article = articles.get(articleId)!;
       const { neuerBestand, movement } = bookingOf(article, position.diff, "inventur", "Inventur", von);
-      articles.set(article.id, { ...article, menge: neuerBestand, updatedAt: new Date() });
+      changed.push({ ...article, menge: neuerBestand, updatedAt: new Date() });
       movements.push({ ...movement, createdAt: new Date() });
-    });
-    await db.articles.bulkPut([...articles.values()]);
+    }
+    await db.articles.bulkPut(changed);
     await db.movements.bulkAdd(movements as Movement[]);
     const positionen = positions.map((p) => p.position);
     return db.inventuren.add({

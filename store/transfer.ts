@@ -25,10 +25,13 @@ export interface CsvImportResult {
 
 const fold = (s: unknown) => String(s).toLowerCase();
 
-// "Zeile 7, Spalte „Menge“: Ungültige Menge"; a row without place gives the bare message.
+/** What a file's number column holds when the store cannot keep its value exactly. */
+export const INVALID_NUMBER = "Ungültige Zahl";
+
+// "Zeile 7, Spalte „EK-Preis“: Ungültige Zahl"; a row without place gives the store's bare message.
 function refusedNumber(row: ImportedArticle, field: ArticleNumberField): Error {
   if (row.zeile === undefined) return new Error(INVALID_QUANTITY);
-  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_QUANTITY}`);
+  return new Error(`Zeile ${row.zeile}, Spalte „${row.spalten?.[field] ?? field}“: ${INVALID_NUMBER}`);
 }
 
 /**
@@ -130,12 +133,44 @@ export class RestoreWriteError extends Error {
 
 type BulkFailure = { failuresByPos?: Record<string, unknown> };
 
+// The highest of the given ids that a record could carry (whole, above 0), or 0.
+function highestId(ids: Iterable<unknown>): number {
+  let top = 0;
+  for (const id of ids) if (typeof id === "number" && Number.isInteger(id) && id > top) top = id;
+  return top;
+}
+
+/**
+ * Per table, the highest id its restored records carry or another list names:
+ * a movement's article, an article's section. New records are numbered above
+ * it, so an article created later never takes over the journal of one the
+ * backup did not hold.
+ */
+function idCeilings(tables: RestoredTables): Record<keyof RestoredTables, number> {
+  const ids = (list: readonly { id?: unknown }[]) => list.map((r) => r.id);
+  return {
+    sections: Math.max(highestId(ids(tables.sections)), highestId(tables.articles.map((a) => a.sectionId))),
+    articles: Math.max(highestId(ids(tables.articles)), highestId(tables.movements.map((m) => m.articleId))),
+    movements: highestId(ids(tables.movements)),
+    inventuren: highestId(ids(tables.inventuren)),
+  };
+}
+
+// A record added with its own key moves the key generator past that key, also
+// once the record is gone again; the placeholder holds no other field.
+async function numberAbove(table: Table, ceiling: number): Promise<void> {
+  if (ceiling < 1) return;
+  await table.add({ id: ceiling });
+  await table.delete(ceiling);
+}
+
 /**
  * Replaces sections, articles, movements and stocktakes by the given records
  * in one transaction: afterwards all four hold them, or on any error all four
- * keep what they held. Records keep their ids; the database numbers new
- * records above them. `meta` is not touched. A record the database refuses
- * (not a full disk) is named by a `RestoreWriteError`.
+ * keep what they held. Records keep their ids; a record without one, and every
+ * record created later, is numbered above every id the lists hold or name.
+ * `meta` is not touched. A record the database refuses (not a full disk) is
+ * named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {
   const db = getDb();
@@ -150,8 +185,16 @@ export async function replaceDataTables(tables: RestoredTables): Promise<void> {
       throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
     }
   };
+  const ceilings = idCeilings(tables);
   await db.transaction("rw", [db.sections, db.articles, db.movements, db.inventuren], async () => {
     await Promise.all([db.sections.clear(), db.articles.clear(), db.movements.clear(), db.inventuren.clear()]);
+    // First, so that a record without id, numbered in file order, never takes an id a later record carries.
+    await Promise.all([
+      numberAbove(db.sections, ceilings.sections),
+      numberAbove(db.articles, ceilings.articles),
+      numberAbove(db.movements, ceilings.movements),
+      numberAbove(db.inventuren, ceilings.inventuren),
+    ]);
     await addList(db.sections, "sections");
     await addList(db.articles, "articles");
     await addList(db.movements, "movements");

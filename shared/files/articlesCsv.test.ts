@@ -151,7 +151,7 @@ describe("importArticlesCsv", () => {
     ["a stock beyond what three decimals hold", "Name;Menge\nA;1\nB;1e13"],
     ["a price beyond it", "Name;EK-Preis\nA;1\nB;-9007199254741"],
   ])("%s refuses the whole file and writes nothing", async (_label, text) => {
-    await expect(importArticlesCsv(text)).rejects.toThrow("Ungültige Menge");
+    await expect(importArticlesCsv(text)).rejects.toThrow("Ungültige Zahl");
     expect(await getDb().articles.count()).toBe(0);
     expect(await getDb().sections.count()).toBe(0);
   });
@@ -165,12 +165,15 @@ describe("importArticlesCsv", () => {
   });
 
   test.each([
-    ["the stock", "Artikelnummer;Name;Menge\nA;a;1\n\nB;b;1e13", "Zeile 4, Spalte „Menge“: Ungültige Menge"],
-    ["a minimum after a quoted line feed", 'Name;Notiz;Mindest\na;"x\ny";1\nb;;-1e300', "Zeile 4, Spalte „Mindest“: Ungültige Menge"],
-    ["a price from the fallback column", "Name;EK;Preis\na;;1e13", "Zeile 2, Spalte „Preis“: Ungültige Menge"],
-    ["a selling price", "Name;VK\na;1\nb;9007199254741", "Zeile 3, Spalte „VK“: Ungültige Menge"],
+    ["the stock", "Artikelnummer;Name;Menge\nA;a;1\n\nB;b;1e13", "Zeile 4, Spalte „Menge“: Ungültige Zahl"],
+    ["a minimum after a quoted line feed", 'Name;Notiz;Mindest\na;"x\ny";1\nb;;-1e300', "Zeile 4, Spalte „Mindest“: Ungültige Zahl"],
+    ["a purchase price", "Name;EK-Preis\na;9007199254741", "Zeile 2, Spalte „EK-Preis“: Ungültige Zahl"],
+    ["a price from the fallback column", "Name;EK;Preis\na;;1e13", "Zeile 2, Spalte „Preis“: Ungültige Zahl"],
+    ["a selling price", "Name;VK\na;1\nb;9007199254741", "Zeile 3, Spalte „VK“: Ungültige Zahl"],
+    ["a weight", "Name;Gewicht (kg)\na;-1e13", "Zeile 2, Spalte „Gewicht (kg)“: Ungültige Zahl"],
   ])("a value out of range (%s) is refused with its line and column", async (_label, text, message) => {
-    await expect(importArticlesCsv(text)).rejects.toThrow(message);
+    const failure = await importArticlesCsv(text).catch((e: Error) => e);
+    expect((failure as Error).message).toBe(message);
     expect(await getDb().articles.count()).toBe(0);
   });
 

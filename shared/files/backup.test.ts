@@ -3,7 +3,8 @@ import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, ensureSection, setMeta } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
-import { buildBackupDocument, exportBackupJson, restoreBackupJson } from "./backup";
+import type { Article } from "@/store";
+import { ARTICLE_FIELDS, buildBackupDocument, exportBackupJson, restoreBackupJson, type FieldTable } from "./backup";
 
 // Node has no FileReader; this one gives the data URL a browser's would.
 class NodeFileReader {
@@ -179,16 +180,16 @@ describe("restoreBackupJson", () => {
     ["an article note as object", doc({ articles: [{ ...good.article, notiz: {} }] }), at("articles", 1, "„notiz“ ist kein Text.")],
     ["a section name as object", doc({ sections: [{ ...good.section, name: { de: "S" } }] }), at("sections", 1, "„name“ ist kein Text.")],
     ["a section colour as number", doc({ sections: [{ ...good.section, farbe: 255 }] }), at("sections", 1, "„farbe“ ist kein Text.")],
-    ["an article id of 2^53", doc({ articles: [{ ...good.article, id: 2 ** 53 }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["a section id of 2^31", doc({ sections: [{ ...good.section, id: 2 ** 31 }] }), at("sections", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["an article id null", doc({ articles: [{ ...good.article, id: null }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["an article without id", doc({ articles: [{ ...good.article, id: undefined }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
-    ["a fractional id", doc({ movements: [{ ...good.movement, id: 1.5 }] }), at("movements", 1, "„id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")],
+    // Ids and references up to the key generator's last number, 2^53, restore (see below).
+    ["an article id of 2^54", doc({ articles: [{ ...good.article, id: 2 ** 54 }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    ["a section id of 2^53 + 2", doc({ sections: [{ ...good.section, id: 2 ** 53 + 2 }] }), at("sections", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    ["a fractional id", doc({ movements: [{ ...good.movement, id: 1.5 }] }), at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
     ["a section reference as text", doc({ articles: [{ ...good.article, sectionId: "1" }] }), at("articles", 1, "„sectionId“ ist keine ganze Zahl.")],
     ["a movement without article reference", doc({ movements: [{ ...good.movement, articleId: null }] }), at("movements", 1, "„articleId“ ist keine ganze Zahl.")],
+    ["an article reference of 1e300", doc({ movements: [{ ...good.movement, articleId: 1e300 }] }), at("movements", 1, `„articleId“ ist keine gültige Nummer (ganze Zahl bis ${2 ** 53}).`)],
     ["two articles with one id", doc({ articles: [good.article, { ...good.article, artikelnummer: "B" }] }), at("articles", 2, "„id“ 1 kommt in der Liste mehrfach vor.")],
     ["a stocktake position that is no record", doc({ inventuren: [{ ...good.stocktake, positionen: ["A"] }] }), at("inventuren", 1, "„positionen[1]“ ist kein Datensatz.")],
     ["a stocktake position's name as number", doc({ inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], name: 7 }] }] }), at("inventuren", 1, "„positionen[1].name“ ist kein Text.")],
@@ -215,6 +216,55 @@ describe("restoreBackupJson", () => {
     expect(articles[0]).not.toHaveProperty("extra");
     expect(movements[0]).toMatchObject({ articleId: 99, label: "", notiz: "" });
     expect(inventuren[0].positionen[0].einheit).toBe("");
+  });
+
+  test("ids next to the key generator's end: new records are numbered on, and the program's own next backup restores", async () => {
+    const top = 2 ** 53 - 1;
+    await restoreBackupJson(doc({
+      sections: [{ ...good.section, id: top }],
+      articles: [{ ...good.article, id: top, sectionId: top }],
+      movements: [{ ...good.movement, id: top, articleId: top }],
+      inventuren: [{ ...good.stocktake, id: top }],
+    }));
+    const section = await ensureSection("Neu");
+    const article = await createArticle(articleInput({ sectionId: section, menge: 2 }));
+    const stocktake = await getDb().inventuren.add({ ...(await getDb().inventuren.get(top))!, id: undefined } as never);
+    expect([section, article, stocktake, (await getDb().movements.toArray()).at(-1)!.id]).toEqual([2 ** 53, 2 ** 53, 2 ** 53, 2 ** 53]);
+
+    const own = await comparable(await tables());
+    const text = await exportBackupJson();
+    await resetDbForTests();
+    await restoreBackupJson(text);
+    expect(await comparable(await tables())).toEqual(own);
+  });
+
+  test("a record without id gets a new one above every id of its list, in file order", async () => {
+    const { id: _s, ...sectionWithoutId } = good.section;
+    await restoreBackupJson(doc({
+      sections: [sectionWithoutId, { ...good.section, id: 3, name: "Drei" }],
+      articles: [{ ...good.article, id: null, sectionId: 3 }, { ...good.article, id: 2, artikelnummer: "B" }, { ...good.article, id: undefined, artikelnummer: "C" }],
+      movements: [{ ...good.movement, id: null }, { ...good.movement, id: null, delta: 2 }],
+      inventuren: [{ ...good.stocktake, id: undefined }],
+    }));
+    const { sections, articles, movements, inventuren } = await tables();
+    expect(sections.map((s) => [s.id, s.name])).toEqual([[3, "Drei"], [4, "S"]]);
+    expect(articles.map((a) => [a.id, a.artikelnummer])).toEqual([[2, "B"], [3, "A"], [4, "C"]]);
+    expect(movements.map((m) => [m.id, m.delta])).toEqual([[1, 1], [2, 2]]);
+    expect(inventuren.map((r) => r.id)).toEqual([1]);
+  });
+
+  test("new articles and sections are numbered above every id the restored records name, so none takes over an orphan's history", async () => {
+    await restoreBackupJson(doc({
+      sections: [good.section],
+      articles: [{ ...good.article, id: 2, sectionId: 7 }],
+      movements: [{ ...good.movement, id: 1, articleId: 9 }, { ...good.movement, id: 2, articleId: 2 }],
+      inventuren: [],
+    }));
+    const section = await ensureSection("Neu");
+    const article = await createArticle(articleInput({ sectionId: section }));
+    expect([section, article]).toEqual([8, 10]);
+    expect(await getDb().movements.where("articleId").equals(article).count()).toBe(0);
+    expect(await getDb().articles.where("sectionId").equals(section).count()).toBe(1);
   });
 
   test("a backup text with a byte order mark restores", async () => {
@@ -246,6 +296,17 @@ describe("restoreBackupJson", () => {
     await expect(restoreBackupJson(doc({ movements: [good.movement, good.movement] }))).rejects.toThrow();
     expect(await comparable(await tables())).toEqual(before);
   });
+});
+
+test("a field table that misses a field of its record, or reads one as another kind, does not compile", () => {
+  const { updatedAt: _u, ...withoutUpdatedAt } = ARTICLE_FIELDS;
+  // @ts-expect-error "updatedAt" is missing
+  const missing: FieldTable<Article, "bild"> = withoutUpdatedAt;
+  // @ts-expect-error a text read as a number
+  const wrongKind: FieldTable<Article, "bild"> = { ...ARTICLE_FIELDS, name: "number" };
+  // @ts-expect-error a field the record does not have
+  const extra: FieldTable<Article, "bild"> = { ...ARTICLE_FIELDS, preis: "optionalNumber" };
+  expect([missing, wrongKind, extra].map((t) => Object.keys(t).length)).toEqual([15, 16, 17]);
 });
 
 test("buildBackupDocument writes text outside ASCII unescaped and keeps the record's field order", () => {

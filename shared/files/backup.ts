@@ -13,6 +13,7 @@ import {
   type Movement,
   type RestoredTables,
   type Section,
+  type StocktakePosition,
   type StocktakeRecord,
 } from "@/store";
 
@@ -58,8 +59,13 @@ type Json = Record<string, unknown>;
 type ListName = "sections" | "articles" | "movements" | "inventuren";
 const LISTS: readonly ListName[] = ["sections", "articles", "movements", "inventuren"];
 
-/** Largest id a restore takes: far below where the database's key generator would stop numbering. */
-export const MAX_RESTORED_ID = 2 ** 31 - 1;
+/**
+ * Largest id a restore takes: the database's key generator hands out no number
+ * above it, so every id the program writes restores. Below it the database
+ * numbers new records on above the restored ones; only a file that holds this
+ * very number leaves it none.
+ */
+export const MAX_RESTORED_ID = 2 ** 53;
 
 /** A refused record: names the list and the record's position (from 1). */
 function badRecord(list: ListName, index: number, problem: string): Error {
@@ -73,25 +79,48 @@ function readTime(value: unknown): Date | null {
 }
 
 // What each stored field must hold. "text": a text; missing or null is "".
-// "id": a whole number from 1 to MAX_RESTORED_ID. "ref": a whole number (it
-// may name a record that is gone, as after a deletion). "typ": a movement kind.
+// "id": a whole number from 1 to MAX_RESTORED_ID; missing or null: the
+// database gives the record a new one. "ref": a whole number of at most that
+// size (it may name a record that is gone, as after a deletion). "typ": a
+// movement kind.
 type FieldKind = "id" | "ref" | "text" | "time" | "number" | "optionalNumber" | "typ";
+
+// The kinds that can read a field of this type.
+type KindFor<V> = [V] extends [Date]
+  ? "time"
+  : [V] extends [number]
+    ? "id" | "ref" | "number"
+    : [V] extends [number | null]
+      ? "optionalNumber"
+      : [V] extends [string]
+        ? "text" | "typ"
+        : never;
+
+/**
+ * A restore's table of the fields of record type `T` (but those in `Skip`,
+ * which it reads by hand): the compiler refuses a table that misses a field
+ * of the record, names one the record does not have, or reads it as another kind.
+ */
+export type FieldTable<T, Skip extends keyof T = never> = { readonly [K in Exclude<keyof T, Skip>]-?: KindFor<T[K]> };
+
 type Fields = Readonly<Record<string, FieldKind>>;
 
-const SECTION_FIELDS: Fields = { id: "id", name: "text", farbe: "text", createdAt: "time" };
-const ARTICLE_FIELDS: Fields = {
+const SECTION_FIELDS: FieldTable<Section> = { id: "id", name: "text", farbe: "text", createdAt: "time" };
+// The photo comes from `bildDataUrl`.
+export const ARTICLE_FIELDS: FieldTable<Article, "bild"> = {
   id: "id", artikelnummer: "text", name: "text", sectionId: "ref", menge: "number", einheit: "text",
   mindestbestand: "optionalNumber", lagerort: "text", ekPreis: "optionalNumber", vkPreis: "optionalNumber",
   lieferant: "text", gewicht: "optionalNumber", masse: "text", notiz: "text", createdAt: "time", updatedAt: "time",
 };
-const MOVEMENT_FIELDS: Fields = {
+const MOVEMENT_FIELDS: FieldTable<Movement> = {
   id: "id", articleId: "ref", label: "text", einheit: "text", delta: "number", neuerBestand: "number",
   typ: "typ", notiz: "text", von: "text", createdAt: "time",
 };
-const STOCKTAKE_FIELDS: Fields = {
+// The positions are read one by one with their own table.
+const STOCKTAKE_FIELDS: FieldTable<StocktakeRecord, "positionen"> = {
   id: "id", startedAt: "time", finishedAt: "time", differenzen: "number", wertdifferenz: "number",
 };
-const POSITION_FIELDS: Fields = {
+const POSITION_FIELDS: FieldTable<StocktakePosition> = {
   artikelnummer: "text", name: "text", einheit: "text", soll: "number", ist: "number", diff: "number", wertdiff: "number",
 };
 
@@ -113,11 +142,15 @@ class RecordReader {
   value(kind: FieldKind, value: unknown, field: string): unknown {
     switch (kind) {
       case "id":
+        if (value === undefined || value === null) return undefined;
         return Number.isInteger(value) && (value as number) >= 1 && (value as number) <= MAX_RESTORED_ID
           ? value
           : this.fail(`„${field}“ ist keine gültige Nummer (ganze Zahl von 1 bis ${MAX_RESTORED_ID}).`);
       case "ref":
-        return Number.isSafeInteger(value) ? value : this.fail(`„${field}“ ist keine ganze Zahl.`);
+        if (!Number.isInteger(value)) this.fail(`„${field}“ ist keine ganze Zahl.`);
+        return Math.abs(value as number) <= MAX_RESTORED_ID
+          ? value
+          : this.fail(`„${field}“ ist keine gültige Nummer (ganze Zahl bis ${MAX_RESTORED_ID}).`);
       case "text":
         if (value === undefined || value === null) return "";
         return typeof value === "string" ? value : this.fail(`„${field}“ ist kein Text.`);
@@ -154,6 +187,7 @@ function readList(doc: Json, list: ListName): Json[] {
 function checkUniqueIds(list: ListName, records: readonly Json[]): void {
   const seen = new Set<unknown>();
   records.forEach((r, i) => {
+    if (r.id === undefined) return;
     if (seen.has(r.id)) throw badRecord(list, i, `„id“ ${String(r.id)} kommt in der Liste mehrfach vor.`);
     seen.add(r.id);
   });

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { decodeTextBytes, readTextFile } from "./textDecoding";
+import { decodeTextBytes, readTextFile, readUtf8File } from "./textDecoding";
 
 const utf8 = (s: string) => new TextEncoder().encode(s);
 // Windows-1252: ü = FC, Ä = C4, ß = DF, € = 80, „ = 84, “ = 93.
@@ -28,4 +28,11 @@ describe("decodeTextBytes", () => {
 test("readTextFile reads a picked file's bytes the same way", async () => {
   const file = new Blob([cp1252([0x4e, 0x61, 0x6d, 0x65, 0x0a, 0x47, 0x72, 0xfc, 0xdf, 0x65])]);
   expect(await readTextFile(file)).toBe("Name\nGrüße");
+});
+
+test.each<[string, Uint8Array<ArrayBuffer>, string]>([
+  ["one broken byte stays U+FFFD, every other character as written", new Uint8Array([...utf8('{"name":"Halle 1 · Regal Ä2 €"}'), 0xe4]), '{"name":"Halle 1 · Regal Ä2 €"}\ufffd'],
+  ["a byte order mark is dropped", new Uint8Array([0xef, 0xbb, 0xbf, ...utf8("{}")]), "{}"],
+])("readUtf8File: %s", async (_label, bytes, text) => {
+  expect(await readUtf8File(new Blob([bytes]))).toBe(text);
 });

@@ -1,8 +1,8 @@
 // Text of a picked file. German spreadsheet programs save CSV in Windows-1252
-// unless told otherwise, so a file that is not valid UTF-8 is read in that
+// unless told otherwise, so a CSV file that is not valid UTF-8 is read in that
 // code page instead of turning its umlauts into U+FFFD. A file that opens with
 // the UTF-8 byte order mark says what it is: one broken byte in it must not
-// turn every umlaut into two characters.
+// turn every umlaut into two characters. A backup is always UTF-8.
 
 // Bytes 80–9F of Windows-1252; the five unassigned ones keep their C1 code points.
 const CP1252_80_9F =
@@ -37,7 +37,15 @@ export function decodeTextBytes(bytes: Uint8Array): string {
   }
 }
 
-/** The whole text of a file chosen in the file dialog. */
+/** The whole text of a CSV file chosen in the file dialog. */
 export async function readTextFile(file: Blob): Promise<string> {
   return decodeTextBytes(new Uint8Array(await file.arrayBuffer()));
+}
+
+/**
+ * The whole text of a file that is UTF-8 by its format (a backup): a leading
+ * byte order mark dropped, each broken byte U+FFFD, never another code page.
+ */
+export async function readUtf8File(file: Blob): Promise<string> {
+  return new TextDecoder("utf-8").decode(await file.arrayBuffer());
 }

@@ -49,7 +49,7 @@ describe("ScannerDialog", () => {
     render(<ScannerDialog onErgebnis={() => {}} onClose={() => {}} />);
     expect(
       await screen.findByText(
-        "Kamera konnte nicht gestartet werden (Permission denied). Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld.",
+        "Der Zugriff auf die Kamera wurde nicht erlaubt. Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld.",
       ),
     ).toBeTruthy();
     expect(document.querySelector("video")).toBeNull();

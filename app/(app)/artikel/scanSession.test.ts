@@ -94,19 +94,31 @@ describe("startScan", () => {
     expect(cam.controls.stop).toHaveBeenCalledTimes(1);
   });
 
+  // The desktop window without a camera device: no DOMException, the name on its own class.
+  class OverconstrainedError extends Error {
+    constraint = "";
+  }
+  const unnamed = (inside: string) => `Kamera konnte nicht gestartet werden (${inside}). `;
   it.each([
-    { what: "refused permission", fail: "start", err: new DOMException("Permission denied", "NotAllowedError"), inside: "Permission denied" },
-    { what: "no camera", fail: "start", err: new DOMException("Requested device not found", "NotFoundError"), inside: "Requested device not found" },
-    { what: "a thrown non-error", fail: "start", err: false, inside: "false" },
-    { what: "a library that does not load", fail: "load", err: new TypeError("Failed to fetch dynamically imported module"), inside: "Failed to fetch dynamically imported module" },
-  ])("$what ends in the one message", async ({ fail, err, inside }) => {
+    { what: "refused permission", fail: "start", err: new DOMException("Permission denied", "NotAllowedError"), text: "Der Zugriff auf die Kamera wurde nicht erlaubt. " },
+    { what: "an insecure origin", fail: "start", err: new DOMException("The request is not allowed", "SecurityError"), text: "Der Zugriff auf die Kamera wurde nicht erlaubt. " },
+    { what: "no camera", fail: "start", err: new DOMException("Requested device not found", "NotFoundError"), text: "Keine Kamera gefunden. " },
+    { what: "no camera (older name)", fail: "start", err: Object.assign(new Error("x"), { name: "DevicesNotFoundError" }), text: "Keine Kamera gefunden. " },
+    { what: "a camera in use", fail: "start", err: new DOMException("Could not start video source", "NotReadableError"), text: "Die Kamera wird gerade von einem anderen Programm benutzt. " },
+    { what: "a camera in use (older name)", fail: "start", err: Object.assign(new Error("x"), { name: "TrackStartError" }), text: "Die Kamera wird gerade von einem anderen Programm benutzt. " },
+    { what: "no camera that fits", fail: "start", err: Object.assign(new Error("Invalid constraint"), { name: "OverconstrainedError" }), text: "Keine passende Kamera gefunden. " },
+    { what: "no camera that fits, named by its class", fail: "start", err: new OverconstrainedError("Invalid constraint"), text: "Keine passende Kamera gefunden. " },
+    { what: "an error the web view does not name", fail: "start", err: new DOMException("Starting videoinput failed", "AbortError"), text: unnamed("Starting videoinput failed") },
+    { what: "a thrown non-error", fail: "start", err: false, text: unnamed("false") },
+    { what: "a library that does not load", fail: "load", err: new TypeError("Failed to fetch dynamically imported module"), text: unnamed("Failed to fetch dynamically imported module") },
+  ])("$what: the dialog says so in German, the web view's text only for what it does not name", async ({ fail, err, text }) => {
     const cam = fakeReader();
     const h = handlers();
     startScan(fail === "load" ? () => Promise.reject(err) : async () => cam.reader, video, h);
     await flush();
     if (fail === "start") cam.failStart(err);
     await flush();
-    expect(h.onError.mock.calls).toEqual([[`Kamera konnte nicht gestartet werden (${inside}). ${TIP}`]]);
+    expect(h.onError.mock.calls).toEqual([[text + TIP]]);
   });
 
   it("a failure after closing is not reported", async () => {

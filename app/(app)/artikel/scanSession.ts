@@ -22,21 +22,55 @@ export interface ScanHandlers {
   onError(text: string): void;
 }
 
-// An error's message; also for error objects of another realm, whose
-// prototype is not this window's Error (DOMException in some web views).
+const TIP = "Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld.";
+
+// The camera failures the web views name, in German; older names in the table too.
+const NO_CAMERA = "Keine Kamera gefunden.";
+const IN_USE = "Die Kamera wird gerade von einem anderen Programm benutzt.";
+const REFUSED = "Der Zugriff auf die Kamera wurde nicht erlaubt.";
+const NONE_FITS = "Keine passende Kamera gefunden.";
+const CAMERA_FAILURES: Readonly<Record<string, string>> = {
+  NotFoundError: NO_CAMERA,
+  DevicesNotFoundError: NO_CAMERA,
+  NotReadableError: IN_USE,
+  TrackStartError: IN_USE,
+  NotAllowedError: REFUSED,
+  PermissionDeniedError: REFUSED,
+  SecurityError: REFUSED,
+  // The desktop window without any camera device says this too.
+  OverconstrainedError: NONE_FITS,
+  ConstraintNotSatisfiedError: NONE_FITS,
+};
+
+type ErrorLike = { name?: unknown; message?: unknown; constructor?: { name?: unknown } };
+
+// Also for error objects of another realm, whose prototype is not this
+// window's Error (DOMException in some web views), and for one whose name
+// stands only on its class.
+function cameraFailure(error: unknown): string | undefined {
+  if (typeof error !== "object" || error === null) return undefined;
+  const e = error as ErrorLike;
+  for (const name of [e.name, e.constructor?.name]) {
+    if (typeof name === "string" && Object.hasOwn(CAMERA_FAILURES, name)) return CAMERA_FAILURES[name];
+  }
+  return undefined;
+}
+
 function messageOf(error: unknown): string {
-  if (typeof error === "object" && error !== null && typeof (error as { message?: unknown }).message === "string") {
+  if (typeof error === "object" && error !== null && typeof (error as ErrorLike).message === "string") {
     return (error as { message: string }).message;
   }
   return String(error);
 }
 
-/** The one message for every start failure, with the web view's own message inside. */
+/**
+ * What the dialog says when the camera does not start: a failure the web view
+ * names in German; any other with the web view's own message in parentheses.
+ */
 export function scannerErrorText(error: unknown): string {
-  return (
-    `Kamera konnte nicht gestartet werden (${messageOf(error)}). ` +
-    "Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld."
-  );
+  const known = cameraFailure(error);
+  if (known !== undefined) return `${known} ${TIP}`;
+  return `Kamera konnte nicht gestartet werden (${messageOf(error)}). ${TIP}`;
 }
 
 /** Loads the reader library and creates a reader with its default settings (every format, no hints). */

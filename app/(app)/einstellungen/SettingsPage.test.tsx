@@ -207,7 +207,7 @@ describe("KI-Assistent", () => {
 });
 
 describe("Daten & Sicherung", () => {
-  const pick = (testId: string, text: string, name: string) => {
+  const pick = (testId: string, text: BlobPart, name: string) => {
     const input = screen.getByTestId(testId) as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File([text], name)] } });
     return input;
@@ -264,5 +264,16 @@ describe("Daten & Sicherung", () => {
       expect(alert).toHaveBeenCalledWith("Import fehlgeschlagen: Das ist keine gültige Kistenbote-Sicherung."),
     );
     expect(await sectionNames()).toEqual(["Rohre"]);
+  });
+
+  test("a backup is read as UTF-8: one broken byte becomes U+FFFD and every other character stays", async () => {
+    const { alert } = answerDialogs({ confirm: [true] });
+    await renderPage();
+    const section = (id: number, name: string) => ({ id, name, farbe: "#fbbf24", createdAt: "2026-12-14T09:30:00.000Z" });
+    const [before, after] = JSON.stringify({ app: "kistenwart", sections: [section(1, "Halle 1 · Regal Ä2 €"), section(2, "Gr_n")] }).split("_");
+    const utf8 = new TextEncoder();
+    pick("restore-file", new Uint8Array([...utf8.encode(before), 0xfc, ...utf8.encode(after)]), "sicherung.json");
+    await waitFor(async () => expect([alert.mock.calls, await sectionNames()]).toEqual([[], ["Halle 1 · Regal Ä2 €", "Gr\ufffdn"]]));
+    expect(alert).not.toHaveBeenCalled();
   });
 });

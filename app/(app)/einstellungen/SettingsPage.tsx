@@ -25,7 +25,7 @@ import {
   downloadFile,
   JSON_MEDIA_TYPE,
 } from "@/shared/files/download";
-import { readTextFile } from "@/shared/files/textDecoding";
+import { readTextFile, readUtf8File } from "@/shared/files/textDecoding";
 import { ThemeToggle } from "@/shared/ui/ThemeToggle";
 import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import {
@@ -233,7 +233,7 @@ function DataCard({ showFlash }: { showFlash: Flash }) {
     )
       return;
     try {
-      await restoreBackupJson(await readTextFile(file));
+      await restoreBackupJson(await readUtf8File(file));
       showFlash("Sicherung erfolgreich wiederhergestellt. ✓");
     } catch (error) {
       window.alert("Import fehlgeschlagen: " + writeFailureText(error));

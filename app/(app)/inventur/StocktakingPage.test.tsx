@@ -173,6 +173,20 @@ describe("count view", () => {
     setItem.mockRestore();
   });
 
+  test("a count another window wrote since is no full disk: no warning", async () => {
+    const [r1, r2] = await threeArticles();
+    runStocktake({ [r1]: "9" });
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    type("R-1", "11");
+    // The same stocktake counted on in another window, which writes it whole.
+    const theirs = JSON.stringify({ startedAt: "2026-12-13T07:00:00.000Z", counts: { [r1]: "9", [r2]: "4" } });
+    localStorage.setItem(STOCKTAKE_STORAGE_KEY, theirs);
+    window.dispatchEvent(new StorageEvent("storage", { key: STOCKTAKE_STORAGE_KEY, oldValue: null, newValue: theirs, storageArea: localStorage }));
+    await new Promise((r) => setTimeout(r, 2000));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
   test("declining the abort keeps everything; agreeing drops the stocktake without booking", async () => {
     const [r1] = await threeArticles();
     runStocktake({ [r1]: "3" });
@@ -239,6 +253,31 @@ describe("finishing", () => {
       ["R-1 · Rohr", "10 m", "8 m", "-2 m"],
       ["P-1 · Platte", "2 Platte", "4 Platte", "+2 Platte"],
     ]);
+  });
+
+  test("a withdrawal landing while the confirm dialog is open: the finish sets the counted stock and records the stock it found", async () => {
+    const [r1] = await threeArticles();
+    runStocktake({ [r1]: "8" });
+    let withdrawal: Promise<number> | undefined;
+    const confirm = vi.spyOn(window, "confirm").mockImplementation(() => {
+      // Another window books while the question is open.
+      withdrawal = bookMovement(r1, -3, "entnahme");
+      return true;
+    });
+    render(<StocktakingPage />);
+    fireEvent.click(await screen.findByRole("button", { name: "Abschließen" }));
+    await screen.findByRole("button", { name: "Inventur starten" });
+    expect(confirm).toHaveBeenLastCalledWith(
+      "1 Artikel gezählt, 1 Differenz(en), Wertdifferenz -9,80\u00a0€.\n\nInventur abschließen und Bestände korrigieren?",
+    );
+    expect(await withdrawal).toBe(7);
+
+    expect((await getDb().articles.get(r1))?.menge).toBe(8);
+    const bookings = await getDb().movements.where("articleId").equals(r1).toArray();
+    expect(bookings.slice(-2).map((m) => [m.typ, m.delta, m.neuerBestand])).toEqual([["entnahme", -3, 7], ["inventur", 1, 8]]);
+    const [record] = await getDb().inventuren.toArray();
+    expect(record.positionen.map((p) => [p.soll, p.ist, p.diff, p.wertdiff])).toEqual([[7, 8, 1, 4.9]]);
+    expect([record.differenzen, record.wertdifferenz]).toEqual([1, 4.9]);
   });
 
   test("while a finish runs, neither button can be used, and the stocktake ends only when the finish has", async () => {

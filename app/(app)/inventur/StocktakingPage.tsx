@@ -16,6 +16,7 @@ import {
   countedNumber,
   finishStocktake,
   newRunningStocktake,
+  NOTHING_COUNTED,
   openRunningStocktake,
   progressPercent,
   readRunningStocktake,
@@ -29,8 +30,6 @@ import {
 } from "@/store";
 import { CountStore } from "./countStore";
 import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus, signedQuantity } from "./countRows";
-
-const NOTHING_COUNTED = "Es wurde noch kein Artikel gezählt.";
 
 export function StocktakingPage() {
   // undefined until window storage has been read, null when no stocktake runs.
@@ -80,7 +79,9 @@ export function StocktakingPage() {
     finishing.current = true;
     try {
       const running = store.snapshot();
-      // Against the stocks as stored now: a booking since the count changes the difference.
+      // The question shows the stocks as stored now; the finish computes its
+      // figures again inside its transaction, so a booking made while the
+      // question is open changes what is booked.
       const positions = await stocktakePositionsNow(running.counts);
       if (positions.length === 0) {
         window.alert(NOTHING_COUNTED);
@@ -90,11 +91,13 @@ export function StocktakingPage() {
       if (!window.confirm(finishQuestion(positions.length, differenzen, wertdifferenz))) return;
       setBusy(true);
       try {
-        await finishStocktake(running, positions);
+        await finishStocktake(running);
         setCounts((current) => (current === store ? null : current));
       } catch (err) {
+        // Every counted article deleted while the question was open.
+        if (err instanceof Error && err.message === NOTHING_COUNTED) window.alert(NOTHING_COUNTED);
         // The stocktake keeps running with every entry; finishing again books only what is still off.
-        console.error(err);
+        else console.error(err);
       } finally {
         setBusy(false);
       }

@@ -3,12 +3,30 @@
 // Every change writes the whole running stocktake to window storage; a refused
 // write is remembered until the next write succeeds. A moment after each write
 // the storage is read back: on a full disk the desktop web view drops a write
-// without an error.
+// without an error. What another window of the program wrote since is no
+// dropped write.
 
-import { isRunningStocktakeStored, writeRunningStocktake, type RunningStocktake } from "@/store";
+import { STOCKTAKE_STORAGE_KEY, isRunningStocktakeStored, writeRunningStocktake, type RunningStocktake } from "@/store";
 
 /** How long after a write the storage is read back; the web view drops a write within a second. */
 export const STORED_CHECK_MS = 1500;
+
+// Writes of the running stocktake by other windows, which the window hears of
+// through its storage events: how many so far, and the text the last one left.
+const otherWindows = { writes: 0, text: null as string | null, watching: false };
+
+function watchOtherWindows(): void {
+  if (otherWindows.watching || typeof window === "undefined") return;
+  otherWindows.watching = true;
+  window.addEventListener("storage", (e) => {
+    // A key of null: the other window cleared the whole storage.
+    if (e.key !== null && e.key !== STOCKTAKE_STORAGE_KEY) return;
+    otherWindows.writes++;
+    otherWindows.text = e.key === null ? null : e.newValue;
+  });
+}
+
+const storedText = (): string | null => window.localStorage.getItem(STOCKTAKE_STORAGE_KEY);
 
 type Listener = () => void;
 
@@ -25,16 +43,20 @@ export class CountStore {
     this.startedAt = running.startedAt;
     this.counts = { ...running.counts };
     this.failed = saveFailed;
+    watchOtherWindows();
     if (!saveFailed) this.checkStoredLater();
   }
 
   // Only the last write is checked; a later one replaces the pending look.
+  // Storage that holds what another window wrote after it holds no dropped write.
   private checkStoredLater(): void {
     if (this.check !== null) clearTimeout(this.check);
     const written = this.snapshot();
+    const othersBefore = otherWindows.writes;
     this.check = setTimeout(() => {
       this.check = null;
       if (this.failed || written.counts !== this.counts || isRunningStocktakeStored(written)) return;
+      if (otherWindows.writes !== othersBefore && storedText() === otherWindows.text) return;
       this.failed = true;
       this.allListeners.forEach((l) => l());
     }, STORED_CHECK_MS);

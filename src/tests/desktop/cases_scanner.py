@@ -14,9 +14,14 @@ return {open: true, text: dlg.innerText,
 TIP = "Tipp: Ein USB-Barcode-Scanner funktioniert ohne Kamera direkt im Suchfeld."
 
 
+# Without any camera device the desktop window's request fails with an
+# OverconstrainedError ("Invalid constraint"); the dialog says it in German.
+NO_CAMERA = "Keine passende Kamera gefunden. " + TIP
+
+
 def case_scanner_ends_in_message_or_video(options):
     """The camera request in the real window: without a camera device (Xvfb) it
-    must end in the dialog's one message; with one, in a playing picture; never hang."""
+    must end in the dialog's German message; with one, in a playing picture; never hang."""
     def body(session):
         session.script("location.href = '/artikel'")
         scan = "//button[normalize-space()='Scannen']"
@@ -26,12 +31,11 @@ def case_scanner_ends_in_message_or_video(options):
 
         def settled():
             state = session.script(SCANNER_STATE)
-            return state if state["playing"] or "Kamera konnte nicht gestartet werden (" in state["text"] else None
+            return state if state["playing"] or TIP in state["text"] else None
         state = wait_for("an error message or a playing camera", settled, timeout=20)
         if not state["playing"]:
             text = state["text"].replace("Barcode scannen", "", 1).strip()
-            check(text.startswith("Kamera konnte nicht gestartet werden (") and text.endswith("). " + TIP),
-                  f"scanner message: {text!r}")
+            check(text == NO_CAMERA, f"scanner message: {text!r}")
             check(not state["video"], "a video is shown beside the message")
         session.find_xpath("//div[@role='dialog']//button[@aria-label='Schließen']", click=True)
         wait_for("the scanner to close", lambda: not session.script(SCANNER_STATE)["open"])

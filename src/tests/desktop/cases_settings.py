@@ -116,10 +116,20 @@ def restore_file(session, path, question_answer=True):
     return setter
 
 
+SECTION_IDS = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const read = open.result.transaction('sections').objectStore('sections').getAllKeys();
+  read.onsuccess = () => { open.result.close(); done(read.result); };
+};
+"""
+
+
 def case_settings_restore_checks_fields(options):
     """A backup whose movements lack their texts restores and the journal search
-    works on it; one with an id the key generator cannot count past is refused
-    with the German message that names its place."""
+    works on it; one with an id beyond the key generator's last number is refused
+    with the German message that names its place; after one with ids just below
+    it, the window's database still numbers a new section."""
     roots = []
     t = "2026-12-14T09:30:00.000Z"
     good = {
@@ -134,17 +144,30 @@ def case_settings_restore_checks_fields(options):
              "typ": "zugang", "notiz": "Lieferung Nord", "createdAt": t},
         ],
     }
-    poisoned = {**good, "articles": [{**good["articles"][0], "id": 2 ** 53}]}
+    poisoned = {**good, "articles": [{**good["articles"][0], "id": 2 ** 54}]}
+    top = 2 ** 53 - 1
+    high = {**good, "sections": [{**good["sections"][0], "id": top}],
+            "articles": [{**good["articles"][0], "sectionId": top}]}
 
     def body(session):
         root = roots[0]
         (root / "gut.json").write_text(json.dumps(good), encoding="utf-8")
         (root / "kaputt.json").write_text(json.dumps(poisoned), encoding="utf-8")
+        (root / "oben.json").write_text(json.dumps(high), encoding="utf-8")
         open_settings(session)
 
         restore_file(session, root / "kaputt.json")
         accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „articles“, "
-                              "Position 1: „id“ ist keine gültige Nummer (ganze Zahl von 1 bis 2147483647).")
+                              "Position 1: „id“ ist keine gültige Nummer (ganze Zahl von 1 bis 9007199254740992).")
+
+        setter = restore_file(session, root / "oben.json")
+        setter.join(30)
+        wait_for("the restore flash", lambda: "Sicherung erfolgreich wiederhergestellt. ✓" in session.script(FIGURES))
+        name = session.find_css("input[placeholder='Neue Sektion, z. B. Rohre']")
+        session.send_keys(name, "Platten")
+        button(session, "Anlegen")
+        ids = wait_for("the new section", lambda: (lambda k: k if len(k) == 2 else None)(session.async_script(SECTION_IDS)))
+        check(ids == [top, 2 ** 53], f"section ids after the restore: {ids}")
 
         setter = restore_file(session, root / "gut.json")
         setter.join(30)

@@ -1,3 +1,4 @@
+import Dexie, { type ObservabilitySet } from "dexie";
 import { afterEach, beforeEach, describe, expect, it, test, vi } from "vitest";
 import {
   bookMovement,
@@ -12,7 +13,8 @@ import {
   stockValue,
   updateArticle,
 } from "./booking";
-import { getDb, InventoryDatabase, resetDbForTests } from "./db";
+import { DATABASE_NAME, getDb, InventoryDatabase, resetDbForTests } from "./db";
+import { keysOfRangeSet } from "./liveList";
 import { setMeta } from "./meta";
 import { movementsOfArticle } from "./queries";
 import type { ArticleInput } from "./records";
@@ -28,6 +30,61 @@ afterEach(() => {
 async function snapshot() {
   const db = getDb();
   return { articles: await db.articles.toArray(), movements: await db.movements.toArray() };
+}
+
+// Writes one record through IndexedDB itself, on a connection of its own.
+function rawPut(store: string, value: object): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const open = indexedDB.open(DATABASE_NAME);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const conn = open.result;
+      const tx = conn.transaction(store, "readwrite");
+      tx.objectStore(store).put(value);
+      tx.oncomplete = () => {
+        conn.close();
+        resolve();
+      };
+      tx.onerror = () => reject(tx.error);
+    };
+  });
+}
+
+// Records the IndexedDB transactions (their sorted store names) and requests
+// ("store.method") made during `during(run)`, at the engine's own interface
+// beneath the database library. Call before the database opens: the library
+// binds the engine's transaction method then.
+function watchEngine() {
+  let recording: { transactions: string[][]; requests: string[] } | null = null;
+  type Methods = Record<string, (...args: unknown[]) => unknown>;
+  const count = <P extends object>(proto: P, method: string, storeOf: (self: P) => string) => {
+    const original = (proto as unknown as Methods)[method];
+    if (typeof original !== "function") return;
+    vi.spyOn(proto as unknown as Methods, method).mockImplementation(function (this: P, ...args) {
+      recording?.requests.push(`${storeOf(this)}.${method}`);
+      return original.apply(this, args);
+    });
+  };
+  for (const m of ["get", "getAll", "getKey", "getAllKeys", "getAllRecords", "put", "add", "delete", "clear", "count", "openCursor", "openKeyCursor"]) {
+    count(IDBObjectStore.prototype, m, (s) => s.name);
+    count(IDBIndex.prototype, m, (i) => i.objectStore.name);
+  }
+  const transaction = IDBDatabase.prototype.transaction;
+  vi.spyOn(IDBDatabase.prototype, "transaction").mockImplementation(function (this: IDBDatabase, stores, ...rest) {
+    recording?.transactions.push((typeof stores === "string" ? [stores] : [...stores]).sort());
+    return transaction.call(this, stores, ...rest);
+  });
+  return {
+    async during(run: () => Promise<unknown>) {
+      const seen = (recording = { transactions: [], requests: [] });
+      try {
+        await run();
+      } finally {
+        recording = null;
+      }
+      return { transactions: seen.transactions, requests: seen.requests.sort() };
+    },
+  };
 }
 
 describe("round3", () => {
@@ -161,6 +218,36 @@ describe("bookMovement", () => {
     });
   });
 
+  test("one booking is one transaction: the booking person, the article read and written, the movement added", async () => {
+    const engine = watchEngine();
+    const id = await createArticle(articleInput({ menge: 1 }));
+    await setMeta("konto", '{"name":"Jana"}');
+    // The first booking of the window and one after it cost the same.
+    for (const stock of [2, 3]) {
+      const traffic = await engine.during(() => bookMovement(id, 1, "zugang"));
+      expect(traffic).toEqual({
+        transactions: [["articles", "meta", "movements"]],
+        requests: ["articles.get", "articles.put", "meta.get", "movements.add"],
+      });
+      expect((await movementsOfArticle(id)).at(-1)).toMatchObject({ neuerBestand: stock, von: "Jana" });
+    }
+  });
+
+  test("the committed booking names the article's key and the new movement's key, as the open lists follow them", async () => {
+    const id = await createArticle(articleInput({ menge: 1 }));
+    const reported: ObservabilitySet[] = [];
+    const listen = (parts: ObservabilitySet) => void reported.push(parts);
+    Dexie.on("storagemutated", listen);
+    try {
+      await bookMovement(id, 1, "zugang");
+    } finally {
+      Dexie.on.storagemutated.unsubscribe(listen);
+    }
+    const movementId = (await movementsOfArticle(id)).at(-1)!.id;
+    const part = (table: string) => `idb://${DATABASE_NAME}/${table}/`;
+    expect(reported.map((p) => [keysOfRangeSet(p[part("articles")]), keysOfRangeSet(p[part("movements")])])).toEqual([[[id], [movementId]]]);
+  });
+
   test("a booking person that cannot be read does not stop the booking, and is read again next time", async () => {
     const id = await createArticle(articleInput({ menge: 1 }));
     await setMeta("konto", '{"name":"Jana"}');
@@ -170,12 +257,10 @@ describe("bookMovement", () => {
     expect((await movementsOfArticle(id)).slice(1).map((m) => m.von)).toEqual(["", "Jana"]);
   });
 
-  test("the booking person is read once and again after every change of meta, from any connection", async () => {
+  test("the booking person follows every change of meta, from any connection", async () => {
     const id = await createArticle(articleInput({ menge: 1 }));
     await bookMovement(id, 1, "zugang");
-    const reads = vi.spyOn(getDb().meta, "get");
     await bookMovement(id, 1, "zugang");
-    expect(reads).toHaveBeenCalledTimes(0);
     await setMeta("konto", '{"name":"Jana"}');
     await bookMovement(id, 1, "zugang");
     await getDb().meta.put({ key: "konto", wert: '{"name":"","email":"o@example.de"}' });
@@ -186,8 +271,10 @@ describe("bookMovement", () => {
     other.close();
     await bookMovement(id, 1, "zugang");
     await bookMovement(id, 1, "zugang");
-    expect(reads).toHaveBeenCalledTimes(3);
-    expect((await movementsOfArticle(id)).slice(1).map((m) => m.von)).toEqual(["", "", "Jana", "o@example.de", "Ole", "Ole"]);
+    // A write the database library never reports: straight through the engine.
+    await rawPut("meta", { key: "konto", wert: '{"name":"Pia"}' });
+    await bookMovement(id, 1, "zugang");
+    expect((await movementsOfArticle(id)).slice(1).map((m) => m.von)).toEqual(["", "", "Jana", "o@example.de", "Ole", "Ole", "Pia"]);
   });
 
   test("two bookings on one article started together lose neither change", async () => {

@@ -4,7 +4,7 @@
 // booking leaves, the low-stock rule, stock value and refill quantity).
 
 import { getDb, type InventoryDatabase } from "./db";
-import { currentUserName } from "./meta";
+import { userNameIn } from "./meta";
 import type { Article, ArticleInput, ArticleMasterData, Movement } from "./records";
 import { ArticleDisplayName, SECTION_COLOURS, type MovementType } from "./vocabulary";
 
@@ -83,14 +83,23 @@ export async function bookMovement(
   notiz = "",
 ): Promise<number> {
   checkDelta(delta);
-  const von = await currentUserName();
   const db = getDb();
-  return db.transaction("rw", db.articles, db.movements, async () => {
-    const article = Number.isFinite(articleId) ? await db.articles.get(articleId) : undefined;
+  // Who books is read in the booking's own transaction: no transaction of its
+  // own before it, and the name is the one stored when the booking is written.
+  // Both reads go out together; the record read is written back whole, so the
+  // database reads it once.
+  return db.transaction("rw", [db.articles, db.movements, db.meta], async () => {
+    const [von, article] = await Promise.all([
+      userNameIn(db),
+      Number.isFinite(articleId) ? db.articles.get(articleId) : undefined,
+    ]);
     if (!article) throw new Error(ARTICLE_NOT_FOUND);
     const { neuerBestand, movement } = bookingOf(article, delta, typ, notiz, von);
-    await db.articles.update(article.id, { menge: neuerBestand, updatedAt: new Date() });
-    await db.movements.add({ ...movement, createdAt: new Date() });
+    const updatedAt = new Date();
+    await Promise.all([
+      db.articles.put({ ...article, menge: neuerBestand, updatedAt }),
+      db.movements.add({ ...movement, createdAt: new Date() }),
+    ]);
     return neuerBestand;
   });
 }
@@ -143,9 +152,8 @@ export type SectionTables = Pick<InventoryDatabase, "sections">;
  * transaction, so the journal explains every stock.
  */
 export async function createArticle(data: ArticleInput): Promise<number> {
-  const von = await currentUserName();
   const db = getDb();
-  return db.transaction("rw", db.articles, db.movements, () => addArticle(db, data, von));
+  return db.transaction("rw", [db.articles, db.movements, db.meta], async () => addArticle(db, data, await userNameIn(db)));
 }
 
 /**

@@ -1,10 +1,13 @@
-// Key–value entries and who books. The booking person is kept in memory and
-// read again after any write to `meta`, in this window or another one.
+// Key–value entries and who books. The booking person is read from the
+// database every time, inside the writer's own transaction where there is one,
+// so no copy of it can lag behind a change made in another window.
 
-import Dexie from "dexie";
-import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
+import { getDb, type InventoryDatabase } from "./db";
 
 export const ACCOUNT_KEY = "konto";
+
+/** The table `userNameIn` reads; a caller's transaction must hold it. */
+export type MetaTables = Pick<InventoryDatabase, "meta">;
 
 /** The entry's text; null when the key has no entry. */
 export async function getMeta(key: string): Promise<string | null> {
@@ -18,7 +21,7 @@ export async function setMeta(key: string, wert: string): Promise<void> {
 
 const nonEmptyText = (v: unknown): v is string => typeof v === "string" && v !== "";
 
-function nameOfAccount(wert: string | null): string {
+function nameOfAccount(wert: string | null | undefined): string {
   if (!wert) return "";
   const account: unknown = JSON.parse(wert);
   if (typeof account !== "object" || account === null) return "";
@@ -28,37 +31,20 @@ function nameOfAccount(wert: string | null): string {
   return "";
 }
 
-// The last read of the account, for the database it was read from. Dropped on
-// every committed write to `meta`: the database library reports those of this
-// window at commit, before the writer's await returns, and those of other
-// windows of the origin through its broadcast.
-let known: { db: InventoryDatabase; name: Promise<string> } | null = null;
+/**
+ * Name, else e-mail of the stored account; "" when there is none. Never fails:
+ * a failed read is caught, so inside a caller's transaction it neither stops
+ * nor undoes the caller's writes.
+ */
+export async function userNameIn(tables: MetaTables): Promise<string> {
+  try {
+    return nameOfAccount((await tables.meta.get(ACCOUNT_KEY))?.wert);
+  } catch {
+    return "";
+  }
+}
 
-const META_PARTS = `idb://${DATABASE_NAME}/meta/`;
-
-Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
-  if (known && Object.keys(parts).some((p) => p.startsWith(META_PARTS))) known = null;
-});
-
-/** Name, else e-mail of the stored account; "" when there is none. Never fails. */
+/** `userNameIn` as a read of its own, for writers that ask before their transaction. */
 export function currentUserName(): Promise<string> {
-  const db = getDb();
-  if (known?.db === db) return known.name;
-  const entry: NonNullable<typeof known> = { db, name: Promise.resolve("") };
-  entry.name = getMeta(ACCOUNT_KEY).then(
-    (wert) => {
-      try {
-        return nameOfAccount(wert);
-      } catch {
-        return "";
-      }
-    },
-    () => {
-      // A failed read is not kept: the next booking reads again.
-      if (known === entry) known = null;
-      return "";
-    },
-  );
-  known = entry;
-  return entry.name;
+  return userNameIn(getDb());
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 namespace kistenbote::platform {
@@ -194,13 +195,18 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     auto lock = lockProfileFolder(profile.value().data);
     if (!lock)
         return std::move(lock).failure();
-    if (!lock.value()) {
+    if (std::holds_alternative<ProfileHeldElsewhere>(lock.value())) {
         g_message("another process holds the profile %s", profile.value().data.c_str());
         return std::unique_ptr<Shell>(new ProfileInUse(options.productName));
     }
+    // A file system without locks costs only the guard, as a missing bus does.
+    if (const auto* unavailable = std::get_if<ProfileLockUnavailable>(&lock.value()))
+        g_message("running without the profile lock on %s: %s", profile.value().data.c_str(),
+                  unavailable->reason.c_str());
 
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
-    shell->profileLock_ = std::move(lock).value();
+    if (auto* held = std::get_if<ProfileLock>(&lock.value()))
+        shell->profileLock_ = std::move(*held);
     shell->application_ = std::move(application);
     if (shell->application_)
         g_signal_connect(shell->application_.get(), "activate", G_CALLBACK(onActivate), shell.get());

@@ -1,7 +1,7 @@
 // The WebKitGTK shell: one running instance per user session and per profile,
 // one web context with a persistent profile, the app scheme on a SchemeServer,
-// the main window, the page's own popups, outside addresses handed to the
-// desktop, and recovery from a lost web process.
+// the main window, the page's own popups, the outside addresses the user asked
+// for handed to the desktop, and recovery from a lost web process.
 #include "platform/app_address.hpp"
 #include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/downloads.hpp"
@@ -450,9 +450,10 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
     }
 }
 
-// Navigations and new windows to an outside address (mail links, the vendor's
-// console) go to the desktop's handler; the view stays where it was and no
-// popup opens for them.
+// Navigations and new windows to an outside address never show in a view.
+// Web and mail addresses the user clicked (or chose by key) go to the desktop's
+// handler; anything else, and whatever a page starts on its own, is dropped
+// with a line in the log. The view stays where it was; no popup opens for them.
 gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) noexcept
 {
@@ -467,8 +468,21 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
         if (staysInApp(address, shell->appOrigin_))
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+        const bool userAction =
+            webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
+        switch (judgeOutsideAddress(address, userAction)) {
+        case OutsideAddress::HandOver: {
+            GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+            openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+            break;
+        }
+        case OutsideAddress::SchemeRefused:
+            g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
+            break;
+        case OutsideAddress::NotAUserAction:
+            g_message("outside address dropped (the page went there without a click): %s", address.c_str());
+            break;
+        }
         return TRUE;
     } catch (...) {
         webkit_policy_decision_ignore(decision); // never show what could not be checked

@@ -121,6 +121,7 @@ private:
     static void onActivate(GApplication*, gpointer self) noexcept;
     static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept;
     static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
+    static gboolean onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept;
     static void onViewClose(WebKitWebView* view, gpointer) noexcept;
     static void onViewGone(GtkWidget* view, gpointer self) noexcept;
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
@@ -367,7 +368,7 @@ GtkWidget* GtkShell::newTopLevel(const base::WindowSettings& settings, std::opti
     g_signal_connect(window, "destroy", G_CALLBACK(onWindowGone), this);
     applyWindowSettings(GTK_WINDOW(window), settings);
     if (size)
-        gtk_window_set_default_size(GTK_WINDOW(window), size->first, size->second);
+        setFirstSize(GTK_WINDOW(window), {size->first, size->second}, {});
     if (mainSpec_)
         applyWindowIcon(GTK_WINDOW(window), mainSpec_->icon);
     return window;
@@ -425,6 +426,15 @@ GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction
     }
 }
 
+gboolean GtkShell::onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept
+{
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_KEY_w && event->keyval != GDK_KEY_W))
+        return FALSE;
+    gtk_widget_destroy(window);
+    return TRUE;
+}
+
 void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
 {
     try {
@@ -443,6 +453,8 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
             size = std::pair{geometry.width, geometry.height};
 
         GtkWidget* window = shell->newTopLevel(settings, size);
+        // Ctrl+W closes it: without a window manager there is no other way.
+        g_signal_connect(window, "key-press-event", G_CALLBACK(onPopupKey), nullptr);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show_all(window);
     } catch (...) {

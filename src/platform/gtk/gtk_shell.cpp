@@ -122,6 +122,7 @@ private:
     static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept;
     static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
     static gboolean onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept;
+    static void onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept;
     static void onViewClose(WebKitWebView* view, gpointer) noexcept;
     static void onViewGone(GtkWidget* view, gpointer self) noexcept;
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
@@ -426,6 +427,21 @@ GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction
     }
 }
 
+// The print documents name themselves ("Bestellliste", "Etikett …"): their
+// window says which is which. The main window's title never follows its page.
+void GtkShell::onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (!GTK_IS_WINDOW(toplevel) || toplevel == shell->mainWindow_)
+        return;
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title)
+        gtk_window_set_title(GTK_WINDOW(toplevel), title);
+    else if (shell->mainSpec_)
+        gtk_window_set_title(GTK_WINDOW(toplevel), shell->mainSpec_->settings.title.c_str());
+}
+
 gboolean GtkShell::onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept
 {
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
@@ -443,7 +459,8 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
 
         // A popup is a plain resizable window: the page's requested size, else the
-        // main window's size; the main window's title and icon, no minimum.
+        // main window's size; its document's title (the main window's until it
+        // has one) and the main window's icon, no minimum.
         base::WindowSettings settings;
         settings.title = shell->mainSpec_ ? shell->mainSpec_->settings.title : std::string();
         settings.width = shell->mainSpec_ ? shell->mainSpec_->settings.width : 800;
@@ -456,6 +473,8 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         // Ctrl+W closes it: without a window manager there is no other way.
         g_signal_connect(window, "key-press-event", G_CALLBACK(onPopupKey), nullptr);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        onPopupTitle(view, nullptr, self);
+        g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
         gtk_widget_show_all(window);
     } catch (...) {
         g_warning("a popup window could not be opened");

@@ -11,6 +11,8 @@
 #include "platform/gtk/scheme_server.hpp"
 #include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/window_setup.hpp"
+#include "platform/gtk/window_theme.hpp"
+#include "platform/page_theme.hpp"
 #include "platform/profile_folder.hpp"
 #include "platform/shell.hpp"
 
@@ -54,8 +56,6 @@ std::optional<std::string> environmentValue(std::string_view name)
     const char* value = std::getenv(std::string(name).c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
-
-GdkRGBA toGdk(base::RgbColor color) { return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0}; }
 
 // Another process of the program owns the identifier on the session bus:
 // this start only asks it to show its window.
@@ -118,7 +118,10 @@ private:
     void recover(WebKitWebView* view) noexcept;
     void showRecoveryFailed(WebKitWebView* view);
 
+    void keepPageTheme(PageTheme theme) noexcept;
+
     static void onActivate(GApplication*, gpointer self) noexcept;
+    static void onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
     static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept;
     static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
     static gboolean onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept;
@@ -142,6 +145,9 @@ private:
     std::unique_ptr<SchemeServer> schemeServer_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
+    GObjectPtr<WebKitUserContentManager> contentManager_; // the main windows' views: their page's theme
+    std::filesystem::path themeFile_; // the page's last theme, for the next start's first frame
+    PageTheme theme_ = PageTheme::Dark;
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
     std::string appOrigin_;              // the main window's start origin: what the views may show
@@ -207,6 +213,8 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
                   unavailable->reason.c_str());
 
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
+    shell->themeFile_ = profile.value().data / ThemeFileName;
+    shell->theme_ = readThemeFile(shell->themeFile_);
     if (auto* held = std::get_if<ProfileLock>(&lock.value()))
         shell->profileLock_ = std::move(*held);
     shell->application_ = std::move(application);
@@ -245,6 +253,11 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     // moves between its pages in the document, so the cache buys nothing.
     webkit_settings_set_enable_page_cache(shell->settings_.get(), FALSE);
 
+    shell->contentManager_ = adopt(webkit_user_content_manager_new());
+    g_signal_connect(shell->contentManager_.get(),
+                     (std::string("script-message-received::") + ThemeMessageHandler).c_str(),
+                     G_CALLBACK(onThemeReported), shell.get());
+
     shell->loop_.reset(g_main_loop_new(g_main_context_default(), FALSE));
     return std::unique_ptr<Shell>(std::move(shell));
 }
@@ -260,6 +273,8 @@ GtkShell::~GtkShell()
         g_signal_handlers_disconnect_by_data(application_.get(), this);
     if (context_)
         g_signal_handlers_disconnect_by_data(context_.get(), this);
+    if (contentManager_)
+        g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
     // Popup views WebKit asked for but never showed belong to no window below.
     std::vector<GtkWidget*> loose;
     for (GtkWidget* view : views_)
@@ -320,7 +335,8 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
         related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(),
                                "is-controlled-by-automation", AutomationAllowed, nullptr)
                 : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
-                               "is-controlled-by-automation", AutomationAllowed, nullptr));
+                               "user-content-manager", contentManager_.get(), "is-controlled-by-automation",
+                               AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);
@@ -335,22 +351,17 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     return view;
 }
 
-// The page's own background from the first moment, so a start shows no other
-// colour before the first paint: the view's base colour, and the window's, which
-// is all there is to see until the web process delivers its first frame.
-// Popups keep the defaults: the print documents rely on white.
+// The page's own background from the first moment, in the theme the page
+// last showed, so a start shows no other colour before the first paint: the
+// view's base colour, and the window's, which is all there is to see until the
+// web process delivers its first frame. Popups keep the defaults: the print
+// documents rely on white.
 WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
 {
     WebKitWebView* view = newWebView(nullptr);
     if (mainSpec_) {
-        const GdkRGBA background = toGdk(mainSpec_->background);
-        webkit_web_view_set_background_color(view, &background);
-        GCharPtr rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", mainSpec_->background.red,
-                                      mainSpec_->background.green, mainSpec_->background.blue));
-        auto css = adopt(gtk_css_provider_new());
-        if (gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr))
-            gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
-                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        installPageStyles(gtk_widget_get_screen(window), mainSpec_->palette);
+        showPageTheme(window, view, mainSpec_->palette, theme_);
     }
     // The view fills the window below its download bar and follows its size.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -381,6 +392,7 @@ base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
     if (isMain) {
         mainSpec_ = spec;
         appOrigin_ = originOf(spec.startUrl);
+        watchPageTheme(contentManager_.get(), appOrigin_);
     }
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);
@@ -405,6 +417,35 @@ void GtkShell::presentMainWindow() noexcept
     if (mainWindow_) {
         gtk_window_deiconify(GTK_WINDOW(mainWindow_));
         gtk_window_present(GTK_WINDOW(mainWindow_));
+    }
+}
+
+void GtkShell::onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value))
+        return;
+    GCharPtr text(jsc_value_to_string(value));
+    if (const auto theme = themeFromPage(text ? text.get() : ""))
+        static_cast<GtkShell*>(self)->keepPageTheme(*theme);
+}
+
+// The windows around the page follow its theme at once, and the next start
+// paints its first frame in it.
+void GtkShell::keepPageTheme(PageTheme theme) noexcept
+{
+    if (theme == theme_ || !mainSpec_)
+        return;
+    theme_ = theme;
+    for (GtkWidget* view : views_) {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+        if (!popupViews_.contains(view) && GTK_IS_WINDOW(toplevel))
+            showPageTheme(toplevel, WEBKIT_WEB_VIEW(view), mainSpec_->palette, theme);
+    }
+    try {
+        if (auto written = writeThemeFile(themeFile_, theme); !written)
+            g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+    } catch (...) {
     }
 }
 

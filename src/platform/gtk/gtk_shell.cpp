@@ -5,6 +5,7 @@
 #include "platform/app_address.hpp"
 #include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/file_chooser.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/outside_links.hpp"
 #include "platform/gtk/permission_prompt.hpp"
@@ -344,6 +345,7 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     // "print" keeps WebKit's own handler, the GTK print dialog. The test
     // flavour keeps WebKit's in-view script dialogs too: WebDriver answers those.
     if (!AutomationAllowed)
@@ -393,6 +395,7 @@ base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
         mainSpec_ = spec;
         appOrigin_ = originOf(spec.startUrl);
         watchPageTheme(contentManager_.get(), appOrigin_);
+        watchFileInputs(contentManager_.get(), appOrigin_);
     }
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);

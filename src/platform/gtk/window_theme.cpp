@@ -112,7 +112,7 @@ void watchPageTheme(WebKitUserContentManager* manager, const std::string& origin
     // The script's world shares the document with the page but not its
     // globals: the page can neither see nor call the handler.
     if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, ThemeMessageHandler,
-                                                                             ThemeWorld))
+                                                                             HostScriptWorld))
         return;
     GCharPtr quoted(g_strescape(origin.c_str(), nullptr));
     // Only the app's own documents: a print window's written document shares
@@ -136,7 +136,7 @@ void watchPageTheme(WebKitUserContentManager* manager, const std::string& origin
         quoted.get(), ThemeMessageHandler));
     WebKitUserScript* script =
         webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, ThemeWorld, nullptr, nullptr);
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, HostScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }

@@ -25,7 +25,7 @@ void showPageTheme(GtkWidget* window, WebKitWebView* view, const base::PagePalet
 // own beside the page (the page sees no handler) watches the root element's
 // data-theme in every document under origin and sends "light" or "dark" to
 // the message handler ThemeMessageHandler whenever it is set.
-inline constexpr const char* ThemeWorld = "kistenbote";
+inline constexpr const char* HostScriptWorld = "kistenbote"; // the host's scripts beside the page
 inline constexpr const char* ThemeMessageHandler = "kistenboteTheme";
 void watchPageTheme(WebKitUserContentManager* manager, const std::string& origin);
 

@@ -17,9 +17,9 @@ bool staysInApp(std::string_view address, std::string_view origin);
 
 // What becomes of an address outside the app.
 enum class OutsideAddress {
-    HandOver,        // to the desktop's handler for its scheme
-    SchemeRefused,   // not http, https or mailto: files, shares, other programs' schemes
-    NotAUserAction,  // the page went there on its own, without a click or key
+    HandOver,       // to the desktop's handler for its scheme
+    SchemeRefused,  // not http, https or mailto: files, shares, other programs' schemes
+    NotAUserAction, // the page went there on its own, without a click or key
 };
 
 // userAction: the navigation came from the user's click or key press.

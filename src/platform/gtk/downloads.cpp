@@ -117,8 +117,8 @@ void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) noexcep
         std::error_code missing;
         const bool folderFault = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION) ||
                                  !std::filesystem::is_directory(folder, missing) || !writable(folder);
-        reportFailure(download,
-                      folderFault ? unwritableFolderReason(folder) : std::string("Die Daten kamen nicht vollständig an."));
+        reportFailure(download, folderFault ? unwritableFolderReason(folder)
+                                            : std::string("Die Daten kamen nicht vollständig an."));
     } catch (...) {
     }
 }

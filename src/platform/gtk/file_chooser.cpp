@@ -15,9 +15,8 @@ namespace {
 
 // Read once: a chooser opened some other way (no click) does not get the
 // types of an input clicked before.
-constexpr const char* TakeAccept =
-    "(() => { const a = globalThis.kistenboteAccept; globalThis.kistenboteAccept = null;"
-    " return typeof a === 'string' ? a : ''; })()";
+constexpr const char* TakeAccept = "(() => { const a = globalThis.kistenboteAccept; globalThis.kistenboteAccept = null;"
+                                   " return typeof a === 'string' ? a : ''; })()";
 
 // One chooser for one request, from the page's ask to the user's answer.
 struct Choice {
@@ -121,19 +120,18 @@ void watchFileInputs(WebKitUserContentManager* manager, const std::string& origi
     GCharPtr quoted(g_strescape(origin.c_str(), nullptr));
     // Capturing, so it runs before the input opens the chooser, also for the
     // input.click() of a hidden input.
-    GCharPtr source(g_strdup_printf(
-        "(() => {"
-        "  if (!location.href.startsWith(\"%s\" + '/')) return;"
-        "  document.addEventListener('click', (event) => {"
-        "    const input = event.target;"
-        "    if (input instanceof HTMLInputElement && input.type === 'file')"
-        "      globalThis.kistenboteAccept = String(input.accept || '');"
-        "  }, true);"
-        "})();",
-        quoted.get()));
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, HostScriptWorld, nullptr, nullptr);
+    GCharPtr source(g_strdup_printf("(() => {"
+                                    "  if (!location.href.startsWith(\"%s\" + '/')) return;"
+                                    "  document.addEventListener('click', (event) => {"
+                                    "    const input = event.target;"
+                                    "    if (input instanceof HTMLInputElement && input.type === 'file')"
+                                    "      globalThis.kistenboteAccept = String(input.accept || '');"
+                                    "  }, true);"
+                                    "})();",
+                                    quoted.get()));
+    WebKitUserScript* script = webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                HostScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }

@@ -147,7 +147,7 @@ private:
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
     GObjectPtr<WebKitUserContentManager> contentManager_; // the main windows' views: their page's theme
-    std::filesystem::path themeFile_; // the page's last theme, for the next start's first frame
+    std::filesystem::path themeFile_;                     // the page's last theme, for the next start's first frame
     PageTheme theme_ = PageTheme::Dark;
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
@@ -332,12 +332,12 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
 {
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
-    auto* view = WEBKIT_WEB_VIEW(
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(),
-                               "is-controlled-by-automation", AutomationAllowed, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
-                               "user-content-manager", contentManager_.get(), "is-controlled-by-automation",
-                               AutomationAllowed, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                        settings_.get(), "is-controlled-by-automation",
+                                                        AutomationAllowed, nullptr)
+                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                                        settings_.get(), "user-content-manager", contentManager_.get(),
+                                                        "is-controlled-by-automation", AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);

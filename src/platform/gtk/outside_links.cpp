@@ -12,10 +12,7 @@ namespace {
 // held weakly, since the user may close it before the launch has finished.
 class Launch {
 public:
-    Launch(GtkWindow* parent, std::string address) : address_(std::move(address))
-    {
-        g_weak_ref_init(&parent_, parent);
-    }
+    Launch(GtkWindow* parent, std::string address) : address_(std::move(address)) { g_weak_ref_init(&parent_, parent); }
     ~Launch() { g_weak_ref_clear(&parent_); }
     Launch(const Launch&) = delete;
     Launch& operator=(const Launch&) = delete;

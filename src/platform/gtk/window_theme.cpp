@@ -34,8 +34,8 @@ std::string rulesFor(const char* themeClass, const base::PageColours& colours)
     css += w + " infobar.info > revealer > box { background-color: " + hex(bar.infoBackground) + "; " + flat +
            " border-bottom: 1px solid " + hex(bar.border) + "; }\n";
     css += w + " infobar.info, " + w + " infobar.info label { color: " + hex(bar.infoText) + "; }\n";
-    css += w + " infobar.info button { background-color: " + hex(bar.buttonBackground) + "; color: " +
-           hex(bar.infoText) + "; border: 1px solid " + hex(bar.border) + "; " + flat + " }\n";
+    css += w + " infobar.info button { background-color: " + hex(bar.buttonBackground) +
+           "; color: " + hex(bar.infoText) + "; border: 1px solid " + hex(bar.border) + "; " + flat + " }\n";
     css += w + " infobar.info button:hover { background-color: " + hex(bar.infoBackground) + "; }\n";
     css += w + " infobar.info button label { color: " + hex(bar.infoText) + "; }\n";
     css += w + " infobar.error > revealer > box { background-color: " + hex(bar.errorBackground) + "; " + flat +
@@ -44,8 +44,8 @@ std::string rulesFor(const char* themeClass, const base::PageColours& colours)
     css += w + " infobar.error button { background-color: transparent; color: " + hex(bar.errorText) +
            "; border: 1px solid " + hex(bar.errorText) + "; " + flat + " }\n";
     css += w + " infobar.error button label { color: " + hex(bar.errorText) + "; }\n";
-    css += w + " infobar label selection { background-color: " + hex(colours.ink) + "; color: " +
-           hex(colours.bg2) + "; }\n";
+    css += w + " infobar label selection { background-color: " + hex(colours.ink) + "; color: " + hex(colours.bg2) +
+           "; }\n";
     return css;
 }
 
@@ -112,7 +112,7 @@ void watchPageTheme(WebKitUserContentManager* manager, const std::string& origin
     // The script's world shares the document with the page but not its
     // globals: the page can neither see nor call the handler.
     if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, ThemeMessageHandler,
-                                                                             HostScriptWorld))
+                                                                              HostScriptWorld))
         return;
     GCharPtr quoted(g_strescape(origin.c_str(), nullptr));
     // Only the app's own documents: a print window's written document shares
@@ -134,9 +134,9 @@ void watchPageTheme(WebKitUserContentManager* manager, const std::string& origin
         "  document.addEventListener('DOMContentLoaded', report, {once: true});"
         "})();",
         quoted.get(), ThemeMessageHandler));
-    WebKitUserScript* script =
-        webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, HostScriptWorld, nullptr, nullptr);
+    WebKitUserScript* script = webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                HostScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }

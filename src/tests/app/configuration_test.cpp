@@ -113,7 +113,7 @@ TEST(PageColourTokens, AreTheStyleSheetsTokensOfBothThemes)
         const char* name;
         base::RgbColor base::PageColours::*field;
     } tokens[] = {
-        {"bg0", &base::PageColours::bg0}, {"bg1", &base::PageColours::bg1},   {"bg2", &base::PageColours::bg2},
+        {"bg0", &base::PageColours::bg0},   {"bg1", &base::PageColours::bg1}, {"bg2", &base::PageColours::bg2},
         {"line", &base::PageColours::line}, {"ink", &base::PageColours::ink}, {"bad", &base::PageColours::bad},
     };
     for (const auto& t : tokens) {

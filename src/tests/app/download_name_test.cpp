@@ -70,7 +70,8 @@ TEST(DownloadName, DestinationOrTheReasonWhyNot)
         const char* outcome; // the path, or the reason
     } cases[] = {
         {"a folder that takes files", {yes, yes, no}, "/dl/x.csv"},
-        {"the name taken", {yes, yes, [](const std::filesystem::path& p) { return p == "/dl/x.csv"; }},
+        {"the name taken",
+         {yes, yes, [](const std::filesystem::path& p) { return p == "/dl/x.csv"; }},
          "/dl/x (1).csv"},
         {"no folder", {no, yes, no}, "Der Download-Ordner /dl fehlt und lässt sich nicht anlegen."},
         {"a folder that takes no files", {yes, no, no}, "In den Ordner /dl lässt sich nicht schreiben."},

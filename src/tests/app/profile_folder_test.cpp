@@ -164,7 +164,8 @@ TEST(ProfileFolder, LockHasOneHolder)
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ASSERT_TRUE(after) << after.failure().message;
-        EXPECT_TRUE(std::holds_alternative<ProfileLock>(after.value())) << "free again once its holder is gone, though a child still runs";
+        EXPECT_TRUE(std::holds_alternative<ProfileLock>(after.value()))
+            << "free again once its holder is gone, though a child still runs";
     }
     EXPECT_FALSE(lockProfileFolder(root / "missing")) << "no folder to lock in";
     std::filesystem::remove_all(root);

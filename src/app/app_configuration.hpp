@@ -49,10 +49,23 @@ struct AppContext {
 // move the profile folder and show the user an empty application.
 inline constexpr std::string_view Identifier = "de.quendelhof.kistenwart";
 
-// The dark page background of the default theme (--color-bg0 in
-// app/globals.css): the web view shows it until the page paints, so a start
-// never flashes another colour. A stored light theme paints its own first frame.
-inline constexpr base::RgbColor PageBackground{0x0a, 0x0e, 0x14};
+// The page's colour tokens of both themes (app/globals.css): the window shows
+// the stored theme's background until the page paints, so a start never
+// flashes another colour, and draws its download bar in them.
+inline constexpr base::PagePalette PageColourTokens{
+    .dark = {.bg0 = {0x0a, 0x0e, 0x14},
+             .bg1 = {0x0f, 0x14, 0x1c},
+             .bg2 = {0x16, 0x1d, 0x28},
+             .line = {0x1f, 0x29, 0x37},
+             .ink = {0xe8, 0xed, 0xf3},
+             .bad = {0xf8, 0x71, 0x71}},
+    .light = {.bg0 = {0xf4, 0xf5, 0xf7},
+              .bg1 = {0xff, 0xff, 0xff},
+              .bg2 = {0xea, 0xed, 0xf1},
+              .line = {0xd8, 0xde, 0xe6},
+              .ink = {0x17, 0x21, 0x2c},
+              .bad = {0xdc, 0x26, 0x26}},
+};
 
 AppConfiguration makeAppConfiguration();
 

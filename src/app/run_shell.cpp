@@ -72,7 +72,7 @@ base::Result<void> openConfiguredWindows(platform::Shell& shell, const AppContex
             .settings = window,
             .icon = context.windowIcon,
             .startUrl = startUrlFor(context.configuration, window),
-            .background = PageBackground,
+            .palette = PageColourTokens,
         });
         if (!opened)
             return base::fail("Failed to setup app: " + opened.failure().message);

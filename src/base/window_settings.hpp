@@ -1,5 +1,6 @@
 // The settings of one top-level window as the configuration states them, and
-// the colour the web view shows before the page's first paint.
+// the page's colours, which the window shows before the page's first paint and
+// around the page (the download bar).
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,21 @@ struct RgbColor {
     std::uint8_t blue = 0;
 
     friend bool operator==(const RgbColor&, const RgbColor&) = default;
+};
+
+// The page's colour tokens of one theme that the window draws with.
+struct PageColours {
+    RgbColor bg0;  // page background
+    RgbColor bg1;  // cards
+    RgbColor bg2;  // raised controls
+    RgbColor line; // borders
+    RgbColor ink;  // text
+    RgbColor bad;  // failures
+};
+
+struct PagePalette {
+    PageColours dark; // the default theme
+    PageColours light;
 };
 
 } // namespace kistenbote::base

@@ -13,6 +13,23 @@ bool under(std::string_view address, std::string_view origin)
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
+// The scheme of an absolute address, lower-cased; empty when it has none.
+std::string schemeOf(std::string_view address)
+{
+    const auto colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return {};
+    std::string scheme;
+    for (std::size_t i = 0; i < colon; ++i) {
+        const auto c = static_cast<unsigned char>(address[i]);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return {};
+        scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return scheme;
+}
+
 } // namespace
 
 std::string originOf(std::string_view url)
@@ -33,6 +50,14 @@ bool staysInApp(std::string_view address, std::string_view origin)
     if (address.starts_with("blob:"))
         return under(address.substr(5), origin);
     return under(address, origin);
+}
+
+OutsideAddress judgeOutsideAddress(std::string_view address, bool userAction)
+{
+    const std::string scheme = schemeOf(address);
+    if (scheme != "http" && scheme != "https" && scheme != "mailto")
+        return OutsideAddress::SchemeRefused;
+    return userAction ? OutsideAddress::HandOver : OutsideAddress::NotAUserAction;
 }
 
 } // namespace kistenbote::platform

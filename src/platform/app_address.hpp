@@ -1,6 +1,6 @@
 // Which addresses the web view may follow itself: the app's own origin and
-// the page's own documents (blank popups, blob downloads). Everything else
-// belongs to the user's other programs.
+// the page's own documents (blank popups, blob downloads). Of the rest, only
+// web and mail addresses the user asked for go to the user's other programs.
 #pragma once
 
 #include <string>
@@ -14,5 +14,15 @@ std::string originOf(std::string_view url);
 // True for an address under origin, for about: documents, and for blob: and
 // data: URLs the page made itself. origin is as originOf gives it.
 bool staysInApp(std::string_view address, std::string_view origin);
+
+// What becomes of an address outside the app.
+enum class OutsideAddress {
+    HandOver,       // to the desktop's handler for its scheme
+    SchemeRefused,  // not http, https or mailto: files, shares, other programs' schemes
+    NotAUserAction, // the page went there on its own, without a click or key
+};
+
+// userAction: the navigation came from the user's click or key press.
+OutsideAddress judgeOutsideAddress(std::string_view address, bool userAction);
 
 } // namespace kistenbote::platform

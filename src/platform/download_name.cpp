@@ -44,4 +44,29 @@ base::Result<std::filesystem::path> uniqueDownloadPath(const std::filesystem::pa
     return base::fail("no free file name for \"" + name + "\" in " + folder.string());
 }
 
+std::string unwritableFolderReason(const std::filesystem::path& folder)
+{
+    return "In den Ordner " + folder.string() + " lässt sich nicht schreiben.";
+}
+
+base::Result<std::filesystem::path> chooseDownloadDestination(const std::filesystem::path& folder,
+                                                              std::string_view suggested,
+                                                              const DownloadFolderAccess& access) noexcept
+{
+    try {
+        if (!access.ensureFolder(folder))
+            return base::fail("Der Download-Ordner " + folder.string() + " fehlt und lässt sich nicht anlegen.");
+        // Checked here, where the reason is known: the web view reports a file
+        // it cannot create only as a cancelled load.
+        if (!access.writable(folder))
+            return base::fail(unwritableFolderReason(folder));
+        auto destination = uniqueDownloadPath(folder, suggested, access.taken);
+        if (!destination)
+            return base::fail("Im Ordner " + folder.string() + " ist kein freier Dateiname mehr.");
+        return destination;
+    } catch (...) {
+        return base::fail(NoDestinationReason);
+    }
+}
+
 } // namespace kistenbote::platform

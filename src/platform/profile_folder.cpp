@@ -85,23 +85,31 @@ ProfileLock::~ProfileLock()
         ::close(fd_); // closing the last descriptor releases the flock
 }
 
-base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder)
+struct ProfileLockAccess {
+    static ProfileLock adopt(int fd) noexcept { return ProfileLock(fd); }
+};
+
+base::Result<ProfileLockOutcome> lockProfileFolder(const std::filesystem::path& folder, FlockCall flockCall)
 {
+    if (!flockCall)
+        flockCall = ::flock;
     const auto path = folder / ProfileLockFileName;
     // Close-on-exec: the web view's helper processes must not inherit the
     // hold and keep it after the program ended.
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return base::fail("cannot open the profile lock " + path.string() + ": " + std::strerror(errno));
-    ProfileLock lock(fd);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ProfileLock lock = ProfileLockAccess::adopt(fd);
+    while (flockCall(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == EWOULDBLOCK)
-            return std::optional<ProfileLock>();
-        return base::fail("cannot lock the profile " + path.string() + ": " + std::strerror(errno));
+            return ProfileLockOutcome(ProfileHeldElsewhere{});
+        // Any other answer says nothing about another holder: the file
+        // system has no locks to give (ENOLCK on a network home, for one).
+        return ProfileLockOutcome(ProfileLockUnavailable{std::strerror(errno)});
     }
-    return std::optional<ProfileLock>(std::move(lock));
+    return ProfileLockOutcome(std::move(lock));
 }
 
 } // namespace kistenbote::platform

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 
 namespace kistenbote::platform {
 
@@ -40,15 +41,29 @@ public:
     ~ProfileLock();
 
 private:
-    friend base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder);
+    friend struct ProfileLockAccess;
     explicit ProfileLock(int fd) noexcept : fd_(fd) {}
     int fd_;
 };
 
 inline constexpr const char* ProfileLockFileName = "kistenbote.lock";
 
-// Takes the folder's lock without waiting: nothing when another process holds
-// it, a failure when the lock file cannot be opened. The folder must exist.
-base::Result<std::optional<ProfileLock>> lockProfileFolder(const std::filesystem::path& folder);
+// Another process holds the folder's lock.
+struct ProfileHeldElsewhere {};
+
+// The file system gives no locks here (a network home without lock service,
+// for one): the program runs without the guard; reason is the system's words.
+struct ProfileLockUnavailable {
+    std::string reason;
+};
+
+using ProfileLockOutcome = std::variant<ProfileLock, ProfileHeldElsewhere, ProfileLockUnavailable>;
+
+// flock(2), or a stand-in that tests use to give the errors a file system can.
+using FlockCall = int (*)(int fd, int operation);
+
+// Takes the folder's lock without waiting. A failure only when the lock file
+// cannot be opened; the folder must exist.
+base::Result<ProfileLockOutcome> lockProfileFolder(const std::filesystem::path& folder, FlockCall flockCall = nullptr);
 
 } // namespace kistenbote::platform

@@ -28,7 +28,7 @@ struct WindowSpec {
     base::WindowSettings settings;
     base::WindowIcon icon;
     std::string startUrl;
-    base::RgbColor background; // what the web view shows before the page's first paint
+    base::PagePalette palette; // the page's colours: shown before its first paint, and around it
 };
 
 class Shell {

@@ -13,12 +13,6 @@ constexpr const char* FolderKey = "kistenbote-download-folder";
 constexpr const char* OpenKey = "kistenbote-download-open";
 constexpr gint OpenFolder = 1;
 
-// The page's dark colours, so the bar reads as part of the window whatever the
-// GTK theme: a saved file on the raised background, a failure in the page's red.
-constexpr const char* BarStyle =
-    "infobar.info > revealer > box { background: #161d28; color: #e8edf3; border-bottom: 1px solid #1f2937; }"
-    "infobar.error > revealer > box { background: #f87171; color: #0a0e14; }";
-
 void onResponse(GtkInfoBar* bar, gint response, gpointer) noexcept
 {
     if (response == OpenFolder) {
@@ -48,15 +42,8 @@ void show(GtkWidget* bar, GtkMessageType type, const std::string& text, const ch
 
 GtkWidget* newDownloadBar()
 {
+    // Its colours are the page's, from the window's theme (window_theme.hpp).
     GtkWidget* bar = gtk_info_bar_new();
-    static bool styled = false; // one provider for the screen, whatever the number of windows
-    if (!styled) {
-        auto css = adopt(gtk_css_provider_new());
-        if (gtk_css_provider_load_from_data(css.get(), BarStyle, -1, nullptr))
-            gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(bar), GTK_STYLE_PROVIDER(css.get()),
-                                                      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-        styled = true;
-    }
     gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar), TRUE);
     GtkWidget* open = gtk_info_bar_add_button(GTK_INFO_BAR(bar), "_Ordner öffnen", OpenFolder);
     g_object_set_data(G_OBJECT(bar), OpenKey, open);

@@ -5,6 +5,9 @@
 #include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -51,30 +54,50 @@ void reportFailure(WebKitDownload* download, const std::string& reason)
     showDownloadFailed(bar, nameOf(download), reason);
 }
 
+bool ensureFolder(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
+}
+
+// Permission bits, a read-only mount and an immutable folder all answer
+// here, for root too; a full disk shows only when the data is written.
+bool writable(const std::filesystem::path& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void refuse(WebKitDownload* download, const std::string& reason) noexcept
+{
+    try {
+        reportFailure(download, reason);
+    } catch (...) {
+        g_message("download refused: %s", reason.c_str());
+    }
+    webkit_download_cancel(download);
+}
+
 gboolean onDecideDestination(WebKitDownload* download, const gchar* suggestedName, gpointer) noexcept
 {
     try {
         const std::string suggested = suggestedName ? suggestedName : "";
         g_object_set_data_full(G_OBJECT(download), NameKey, g_strdup(safeDownloadName(suggested).c_str()), g_free);
         const auto folder = downloadFolder();
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
-        if (!std::filesystem::is_directory(folder, error)) {
-            reportFailure(download, "Der Download-Ordner " + folder.string() + " fehlt und lässt sich nicht anlegen.");
-            webkit_download_cancel(download);
+        auto destination = chooseDownloadDestination(folder, suggested, {ensureFolder, writable, taken});
+        if (!destination) {
+            refuse(download, destination.failure().message);
             return TRUE;
         }
-        auto destination = uniqueDownloadPath(folder, suggested, taken);
-        GCharPtr uri(destination ? g_filename_to_uri(destination.value().c_str(), nullptr, nullptr) : nullptr);
+        GCharPtr uri(g_filename_to_uri(destination.value().c_str(), nullptr, nullptr));
         if (!uri) {
-            reportFailure(download, "Im Ordner " + folder.string() + " ist kein freier Dateiname mehr.");
-            webkit_download_cancel(download);
+            refuse(download, NoDestinationReason);
             return TRUE;
         }
         webkit_download_set_allow_overwrite(download, FALSE); // a file that appeared meanwhile fails the download
         webkit_download_set_destination(download, uri.get());
     } catch (...) {
-        webkit_download_cancel(download);
+        refuse(download, NoDestinationReason);
     }
     return TRUE;
 }
@@ -88,11 +111,14 @@ void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) noexcep
     if (g_object_get_data(G_OBJECT(download), FailedKey))
         return;
     try {
-        // WebKit's own text is English: the reason is said here.
-        const std::string folder = downloadFolder().string();
-        reportFailure(download, g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION)
-                                    ? "In den Ordner " + folder + " lässt sich nicht schreiben."
-                                    : std::string("Die Daten kamen nicht vollständig an."));
+        // WebKit's own text is English, and a file it cannot create reads as
+        // a cancelled load: the reason is found and said here.
+        const auto folder = downloadFolder();
+        std::error_code missing;
+        const bool folderFault = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION) ||
+                                 !std::filesystem::is_directory(folder, missing) || !writable(folder);
+        reportFailure(download, folderFault ? unwritableFolderReason(folder)
+                                            : std::string("Die Daten kamen nicht vollständig an."));
     } catch (...) {
     }
 }

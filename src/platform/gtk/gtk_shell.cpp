@@ -1,16 +1,19 @@
 // The WebKitGTK shell: one running instance per user session and per profile,
 // one web context with a persistent profile, the app scheme on a SchemeServer,
-// the main window, the page's own popups, outside addresses handed to the
-// desktop, and recovery from a lost web process.
+// the main window, the page's own popups, the outside addresses the user asked
+// for handed to the desktop, and recovery from a lost web process.
 #include "platform/app_address.hpp"
 #include "platform/gtk/download_bar.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/file_chooser.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/outside_links.hpp"
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/scheme_server.hpp"
 #include "platform/gtk/script_dialogs.hpp"
 #include "platform/gtk/window_setup.hpp"
+#include "platform/gtk/window_theme.hpp"
+#include "platform/page_theme.hpp"
 #include "platform/profile_folder.hpp"
 #include "platform/shell.hpp"
 
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <optional>
 #include <set>
+#include <variant>
 #include <vector>
 
 namespace kistenbote::platform {
@@ -53,8 +57,6 @@ std::optional<std::string> environmentValue(std::string_view name)
     const char* value = std::getenv(std::string(name).c_str());
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
-
-GdkRGBA toGdk(base::RgbColor color) { return GdkRGBA{color.red / 255.0, color.green / 255.0, color.blue / 255.0, 1.0}; }
 
 // Another process of the program owns the identifier on the session bus:
 // this start only asks it to show its window.
@@ -117,9 +119,14 @@ private:
     void recover(WebKitWebView* view) noexcept;
     void showRecoveryFailed(WebKitWebView* view);
 
+    void keepPageTheme(PageTheme theme) noexcept;
+
     static void onActivate(GApplication*, gpointer self) noexcept;
+    static void onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
     static GtkWidget* onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept;
     static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
+    static gboolean onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept;
+    static void onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept;
     static void onViewClose(WebKitWebView* view, gpointer) noexcept;
     static void onViewGone(GtkWidget* view, gpointer self) noexcept;
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
@@ -139,6 +146,9 @@ private:
     std::unique_ptr<SchemeServer> schemeServer_;
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitSettings> settings_;
+    GObjectPtr<WebKitUserContentManager> contentManager_; // the main windows' views: their page's theme
+    std::filesystem::path themeFile_;                     // the page's last theme, for the next start's first frame
+    PageTheme theme_ = PageTheme::Dark;
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
     std::string appOrigin_;              // the main window's start origin: what the views may show
@@ -194,13 +204,20 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     auto lock = lockProfileFolder(profile.value().data);
     if (!lock)
         return std::move(lock).failure();
-    if (!lock.value()) {
+    if (std::holds_alternative<ProfileHeldElsewhere>(lock.value())) {
         g_message("another process holds the profile %s", profile.value().data.c_str());
         return std::unique_ptr<Shell>(new ProfileInUse(options.productName));
     }
+    // A file system without locks costs only the guard, as a missing bus does.
+    if (const auto* unavailable = std::get_if<ProfileLockUnavailable>(&lock.value()))
+        g_message("running without the profile lock on %s: %s", profile.value().data.c_str(),
+                  unavailable->reason.c_str());
 
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
-    shell->profileLock_ = std::move(lock).value();
+    shell->themeFile_ = profile.value().data / ThemeFileName;
+    shell->theme_ = readThemeFile(shell->themeFile_);
+    if (auto* held = std::get_if<ProfileLock>(&lock.value()))
+        shell->profileLock_ = std::move(*held);
     shell->application_ = std::move(application);
     if (shell->application_)
         g_signal_connect(shell->application_.get(), "activate", G_CALLBACK(onActivate), shell.get());
@@ -237,6 +254,11 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     // moves between its pages in the document, so the cache buys nothing.
     webkit_settings_set_enable_page_cache(shell->settings_.get(), FALSE);
 
+    shell->contentManager_ = adopt(webkit_user_content_manager_new());
+    g_signal_connect(shell->contentManager_.get(),
+                     (std::string("script-message-received::") + ThemeMessageHandler).c_str(),
+                     G_CALLBACK(onThemeReported), shell.get());
+
     shell->loop_.reset(g_main_loop_new(g_main_context_default(), FALSE));
     return std::unique_ptr<Shell>(std::move(shell));
 }
@@ -252,6 +274,8 @@ GtkShell::~GtkShell()
         g_signal_handlers_disconnect_by_data(application_.get(), this);
     if (context_)
         g_signal_handlers_disconnect_by_data(context_.get(), this);
+    if (contentManager_)
+        g_signal_handlers_disconnect_by_data(contentManager_.get(), this);
     // Popup views WebKit asked for but never showed belong to no window below.
     std::vector<GtkWidget*> loose;
     for (GtkWidget* view : views_)
@@ -308,11 +332,12 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
 {
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
-    auto* view = WEBKIT_WEB_VIEW(
-        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(),
-                               "is-controlled-by-automation", AutomationAllowed, nullptr)
-                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
-                               "is-controlled-by-automation", AutomationAllowed, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
+                                                        settings_.get(), "is-controlled-by-automation",
+                                                        AutomationAllowed, nullptr)
+                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
+                                                        settings_.get(), "user-content-manager", contentManager_.get(),
+                                                        "is-controlled-by-automation", AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);
@@ -320,6 +345,7 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
     // "print" keeps WebKit's own handler, the GTK print dialog. The test
     // flavour keeps WebKit's in-view script dialogs too: WebDriver answers those.
     if (!AutomationAllowed)
@@ -327,22 +353,17 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     return view;
 }
 
-// The page's own background from the first moment, so a start shows no other
-// colour before the first paint: the view's base colour, and the window's, which
-// is all there is to see until the web process delivers its first frame.
-// Popups keep the defaults: the print documents rely on white.
+// The page's own background from the first moment, in the theme the page
+// last showed, so a start shows no other colour before the first paint: the
+// view's base colour, and the window's, which is all there is to see until the
+// web process delivers its first frame. Popups keep the defaults: the print
+// documents rely on white.
 WebKitWebView* GtkShell::newTopLevelView(GtkWidget* window)
 {
     WebKitWebView* view = newWebView(nullptr);
     if (mainSpec_) {
-        const GdkRGBA background = toGdk(mainSpec_->background);
-        webkit_web_view_set_background_color(view, &background);
-        GCharPtr rule(g_strdup_printf("window { background-color: #%02x%02x%02x; }", mainSpec_->background.red,
-                                      mainSpec_->background.green, mainSpec_->background.blue));
-        auto css = adopt(gtk_css_provider_new());
-        if (gtk_css_provider_load_from_data(css.get(), rule.get(), -1, nullptr))
-            gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
-                                           GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        installPageStyles(gtk_widget_get_screen(window), mainSpec_->palette);
+        showPageTheme(window, view, mainSpec_->palette, theme_);
     }
     // The view fills the window below its download bar and follows its size.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -361,7 +382,7 @@ GtkWidget* GtkShell::newTopLevel(const base::WindowSettings& settings, std::opti
     g_signal_connect(window, "destroy", G_CALLBACK(onWindowGone), this);
     applyWindowSettings(GTK_WINDOW(window), settings);
     if (size)
-        gtk_window_set_default_size(GTK_WINDOW(window), size->first, size->second);
+        setFirstSize(GTK_WINDOW(window), {size->first, size->second}, {});
     if (mainSpec_)
         applyWindowIcon(GTK_WINDOW(window), mainSpec_->icon);
     return window;
@@ -373,6 +394,8 @@ base::Result<void> GtkShell::openWindow(const WindowSpec& spec)
     if (isMain) {
         mainSpec_ = spec;
         appOrigin_ = originOf(spec.startUrl);
+        watchPageTheme(contentManager_.get(), appOrigin_);
+        watchFileInputs(contentManager_.get(), appOrigin_);
     }
 
     GtkWidget* window = newTopLevel(spec.settings, std::nullopt);
@@ -400,6 +423,35 @@ void GtkShell::presentMainWindow() noexcept
     }
 }
 
+void GtkShell::onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept
+{
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!value || !jsc_value_is_string(value))
+        return;
+    GCharPtr text(jsc_value_to_string(value));
+    if (const auto theme = themeFromPage(text ? text.get() : ""))
+        static_cast<GtkShell*>(self)->keepPageTheme(*theme);
+}
+
+// The windows around the page follow its theme at once, and the next start
+// paints its first frame in it.
+void GtkShell::keepPageTheme(PageTheme theme) noexcept
+{
+    if (theme == theme_ || !mainSpec_)
+        return;
+    theme_ = theme;
+    for (GtkWidget* view : views_) {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(view);
+        if (!popupViews_.contains(view) && GTK_IS_WINDOW(toplevel))
+            showPageTheme(toplevel, WEBKIT_WEB_VIEW(view), mainSpec_->palette, theme);
+    }
+    try {
+        if (auto written = writeThemeFile(themeFile_, theme); !written)
+            g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+    } catch (...) {
+    }
+}
+
 void GtkShell::onActivate(GApplication*, gpointer self) noexcept
 {
     // A second start of the program asked for the window.
@@ -419,6 +471,30 @@ GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction
     }
 }
 
+// The print documents name themselves ("Bestellliste", "Etikett …"): their
+// window says which is which. The main window's title never follows its page.
+void GtkShell::onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (!GTK_IS_WINDOW(toplevel) || toplevel == shell->mainWindow_)
+        return;
+    const char* title = webkit_web_view_get_title(view);
+    if (title && *title)
+        gtk_window_set_title(GTK_WINDOW(toplevel), title);
+    else if (shell->mainSpec_)
+        gtk_window_set_title(GTK_WINDOW(toplevel), shell->mainSpec_->settings.title.c_str());
+}
+
+gboolean GtkShell::onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept
+{
+    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK || (event->keyval != GDK_KEY_w && event->keyval != GDK_KEY_W))
+        return FALSE;
+    gtk_widget_destroy(window);
+    return TRUE;
+}
+
 void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
 {
     try {
@@ -427,7 +503,8 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
 
         // A popup is a plain resizable window: the page's requested size, else the
-        // main window's size; the main window's title and icon, no minimum.
+        // main window's size; its document's title (the main window's until it
+        // has one) and the main window's icon, no minimum.
         base::WindowSettings settings;
         settings.title = shell->mainSpec_ ? shell->mainSpec_->settings.title : std::string();
         settings.width = shell->mainSpec_ ? shell->mainSpec_->settings.width : 800;
@@ -437,16 +514,21 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
             size = std::pair{geometry.width, geometry.height};
 
         GtkWidget* window = shell->newTopLevel(settings, size);
+        // Ctrl+W closes it: without a window manager there is no other way.
+        g_signal_connect(window, "key-press-event", G_CALLBACK(onPopupKey), nullptr);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        onPopupTitle(view, nullptr, self);
+        g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
         gtk_widget_show_all(window);
     } catch (...) {
         g_warning("a popup window could not be opened");
     }
 }
 
-// Navigations and new windows to an outside address (mail links, the vendor's
-// console) go to the desktop's handler; the view stays where it was and no
-// popup opens for them.
+// Navigations and new windows to an outside address never show in a view.
+// Web and mail addresses the user clicked (or chose by key) go to the desktop's
+// handler; anything else, and whatever a page starts on its own, is dropped
+// with a line in the log. The view stays where it was; no popup opens for them.
 gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) noexcept
 {
@@ -461,8 +543,21 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
         if (staysInApp(address, shell->appOrigin_))
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-        openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+        const bool userAction =
+            webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
+        switch (judgeOutsideAddress(address, userAction)) {
+        case OutsideAddress::HandOver: {
+            GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+            openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+            break;
+        }
+        case OutsideAddress::SchemeRefused:
+            g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
+            break;
+        case OutsideAddress::NotAUserAction:
+            g_message("outside address dropped (the page went there without a click): %s", address.c_str());
+            break;
+        }
         return TRUE;
     } catch (...) {
         webkit_policy_decision_ignore(decision); // never show what could not be checked

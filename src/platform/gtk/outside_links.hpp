@@ -8,8 +8,10 @@
 
 namespace kistenbote::platform::gtk {
 
-// Opens address with the system's handler for its scheme; when there is none
-// or it cannot start, shows a message over parent naming the address.
+// Starts the system's handler for address's scheme without waiting for it;
+// when there is none or it cannot start, a message over parent (if it is still
+// open then) names the address. Which addresses may leave is the caller's
+// decision.
 void openOutside(GtkWindow* parent, const std::string& address) noexcept;
 
 } // namespace kistenbote::platform::gtk

@@ -4,18 +4,40 @@
 #include "platform/gtk/gobject_ptr.hpp"
 
 #include <climits>
+#include <optional>
 
 namespace kistenbote::platform::gtk {
 namespace {
 
 gint logical(std::uint32_t units) { return units > INT_MAX ? INT_MAX : static_cast<gint>(units); }
 
+// The work area of the monitor the window opens on: the primary one, as
+// centring uses it. Without a window manager it is the whole monitor.
+std::optional<WindowSize> workArea(GtkWindow* window)
+{
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return std::nullopt;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return WindowSize{area.width, area.height};
+}
+
 } // namespace
+
+void setFirstSize(GtkWindow* window, WindowSize wanted, WindowSize minimum)
+{
+    const WindowSize first = firstWindowSize(wanted, minimum, workArea(window));
+    gtk_window_set_default_size(window, first.width, first.height);
+}
 
 void applyWindowSettings(GtkWindow* window, const base::WindowSettings& s)
 {
     gtk_window_set_title(window, s.title.c_str()); // fixed: the document title is never copied here
-    gtk_window_set_default_size(window, logical(s.width), logical(s.height));
+    setFirstSize(window, {logical(s.width), logical(s.height)}, {logical(s.minWidth), logical(s.minHeight)});
 
     GdkGeometry geometry{};
     int hints = 0;

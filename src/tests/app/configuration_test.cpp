@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 namespace kistenbote::app {
 namespace {
@@ -68,22 +70,56 @@ TEST(AppContext, KeepsTheAssetDescriptorItWasGiven)
     EXPECT_EQ(context.value().assets.hashKey, assets.hashKey);
 }
 
-// The web view's colour before the first paint must be the page's own dark
-// background, or every start flashes another colour: the first --color-bg0
-// of the style sheet is the default (dark) theme's.
-TEST(PageBackground, IsTheDefaultThemesBackground)
+std::string styleSheet()
 {
     std::ifstream sheet(KISTENBOTE_SOURCE_DIR "/app/globals.css");
-    ASSERT_TRUE(sheet) << "app/globals.css not found";
     std::stringstream text;
     text << sheet.rdbuf();
-    const std::string css = text.str();
-    const auto at = css.find("--color-bg0:");
-    ASSERT_NE(at, std::string::npos);
+    return text.str();
+}
+
+// The colour of one token in a block of the style sheet: "#rgb" or "#rrggbb".
+std::optional<base::RgbColor> token(std::string_view block, std::string_view name)
+{
+    const std::string key = "--color-" + std::string(name) + ":";
+    const auto at = block.find(key);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto hash = block.find('#', at);
+    const auto end = block.find(';', at);
+    if (hash == std::string_view::npos || end == std::string_view::npos || hash > end)
+        return std::nullopt;
+    std::string digits(block.substr(hash + 1, end - hash - 1));
+    if (digits.size() == 3)
+        digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
     unsigned red = 0, green = 0, blue = 0;
-    ASSERT_EQ(std::sscanf(css.c_str() + at, "--color-bg0: #%2x%2x%2x", &red, &green, &blue), 3) << css.substr(at, 40);
-    EXPECT_EQ(PageBackground, (base::RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                              static_cast<std::uint8_t>(blue)}));
+    if (digits.size() != 6 || std::sscanf(digits.c_str(), "%2x%2x%2x", &red, &green, &blue) != 3)
+        return std::nullopt;
+    return base::RgbColor{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
+                          static_cast<std::uint8_t>(blue)};
+}
+
+// The window draws with the page's own tokens: the background before the
+// first paint (another colour would flash at every start) and the download
+// bar. A token changed in the style sheet must change here too.
+TEST(PageColourTokens, AreTheStyleSheetsTokensOfBothThemes)
+{
+    const std::string css = styleSheet();
+    ASSERT_FALSE(css.empty()) << "app/globals.css not found";
+    const auto light = css.find("html[data-theme=\"light\"]");
+    ASSERT_NE(light, std::string::npos);
+    const std::string_view dark(css.data(), light), lightBlock(css.data() + light, css.size() - light);
+    const struct {
+        const char* name;
+        base::RgbColor base::PageColours::*field;
+    } tokens[] = {
+        {"bg0", &base::PageColours::bg0},   {"bg1", &base::PageColours::bg1}, {"bg2", &base::PageColours::bg2},
+        {"line", &base::PageColours::line}, {"ink", &base::PageColours::ink}, {"bad", &base::PageColours::bad},
+    };
+    for (const auto& t : tokens) {
+        EXPECT_EQ(token(dark, t.name), PageColourTokens.dark.*t.field) << "dark --color-" << t.name;
+        EXPECT_EQ(token(lightBlock, t.name), PageColourTokens.light.*t.field) << "light --color-" << t.name;
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace kistenbote::platform {
 namespace {
@@ -54,6 +55,34 @@ TEST(DownloadName, GivesUpInsteadOfOverwriting)
 {
     auto path = uniqueDownloadPath("/dl", "x.csv", [](const std::filesystem::path&) { return true; });
     EXPECT_FALSE(path);
+}
+
+// Each way the destination can fail has its own reason for the user; a
+// folder that exists but takes no files is not "data that did not arrive".
+TEST(DownloadName, DestinationOrTheReasonWhyNot)
+{
+    const auto yes = [](const std::filesystem::path&) { return true; };
+    const auto no = [](const std::filesystem::path&) { return false; };
+    const auto throws = [](const std::filesystem::path&) -> bool { throw std::runtime_error("disk gone"); };
+    const struct {
+        const char* what;
+        DownloadFolderAccess access;
+        const char* outcome; // the path, or the reason
+    } cases[] = {
+        {"a folder that takes files", {yes, yes, no}, "/dl/x.csv"},
+        {"the name taken",
+         {yes, yes, [](const std::filesystem::path& p) { return p == "/dl/x.csv"; }},
+         "/dl/x (1).csv"},
+        {"no folder", {no, yes, no}, "Der Download-Ordner /dl fehlt und lässt sich nicht anlegen."},
+        {"a folder that takes no files", {yes, no, no}, "In den Ordner /dl lässt sich nicht schreiben."},
+        {"every name taken", {yes, yes, yes}, "Im Ordner /dl ist kein freier Dateiname mehr."},
+        {"the folder check throws", {throws, yes, no}, NoDestinationReason},
+        {"the name check throws", {yes, yes, throws}, NoDestinationReason},
+    };
+    for (const auto& c : cases) {
+        const auto chosen = chooseDownloadDestination("/dl", "x.csv", c.access);
+        EXPECT_EQ(chosen ? chosen.value().string() : chosen.failure().message, c.outcome) << c.what;
+    }
 }
 
 } // namespace

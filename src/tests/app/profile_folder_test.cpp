@@ -11,9 +11,13 @@
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
+#include <variant>
+#include <vector>
 
 namespace kistenbote::platform {
 namespace {
@@ -135,10 +139,10 @@ TEST(ProfileFolder, LockHasOneHolder)
     const std::filesystem::path root(pattern);
     {
         auto first = lockProfileFolder(root);
-        ASSERT_TRUE(first && first.value()) << "the first start holds the lock";
+        ASSERT_TRUE(first && std::holds_alternative<ProfileLock>(first.value())) << "the first start holds the lock";
         auto second = lockProfileFolder(root);
         ASSERT_TRUE(second) << second.failure().message;
-        EXPECT_FALSE(second.value()) << "a second start finds it held";
+        EXPECT_TRUE(std::holds_alternative<ProfileHeldElsewhere>(second.value())) << "a second start finds it held";
 
         // A program started from here must not keep the hold after we end.
         // The pipe closes when the child has exec'd: from then on only
@@ -155,14 +159,61 @@ TEST(ProfileFolder, LockHasOneHolder)
         char ignored;
         EXPECT_EQ(::read(started[0], &ignored, 1), 0);
         ::close(started[0]);
-        first.value().reset();
+        first.value() = ProfileHeldElsewhere{}; // the holder's object ends
         auto after = lockProfileFolder(root);
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
         ASSERT_TRUE(after) << after.failure().message;
-        EXPECT_TRUE(after.value()) << "free again once its holder is gone, though a child still runs";
+        EXPECT_TRUE(std::holds_alternative<ProfileLock>(after.value()))
+            << "free again once its holder is gone, though a child still runs";
     }
     EXPECT_FALSE(lockProfileFolder(root / "missing")) << "no folder to lock in";
+    std::filesystem::remove_all(root);
+}
+
+// What flock answers, one errno per call (0: granted), for the stand-in below.
+std::vector<int> flockAnswers;
+
+int answeringFlock(int, int)
+{
+    if (flockAnswers.empty())
+        return 0;
+    const int answer = flockAnswers.front();
+    flockAnswers.erase(flockAnswers.begin());
+    errno = answer;
+    return answer == 0 ? 0 : -1;
+}
+
+// Only "held" turns a start away; a file system without locks (ENOLCK on a
+// network home, and its kin) leaves the program running without the guard.
+TEST(ProfileFolder, LockErrorsOtherThanHeldOnlyDegrade)
+{
+    char pattern[] = "/tmp/kistenbote-lock-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root(pattern);
+    enum class Outcome { Held, Elsewhere, Unavailable };
+    const struct {
+        std::vector<int> answers;
+        Outcome outcome;
+    } cases[] = {
+        {{0}, Outcome::Held},
+        {{EINTR, EINTR, 0}, Outcome::Held},
+        {{EWOULDBLOCK}, Outcome::Elsewhere},
+        {{EINTR, EWOULDBLOCK}, Outcome::Elsewhere},
+        {{ENOLCK}, Outcome::Unavailable},
+        {{EINVAL}, Outcome::Unavailable},
+        {{EINTR, EIO}, Outcome::Unavailable},
+    };
+    for (const auto& c : cases) {
+        flockAnswers = c.answers;
+        auto lock = lockProfileFolder(root, answeringFlock);
+        ASSERT_TRUE(lock) << "errno " << c.answers.back() << ": " << lock.failure().message;
+        EXPECT_EQ(lock.value().index(), static_cast<std::size_t>(c.outcome)) << "errno " << c.answers.back();
+        if (c.outcome == Outcome::Unavailable) {
+            EXPECT_EQ(std::get<ProfileLockUnavailable>(lock.value()).reason, std::strerror(c.answers.back()));
+        }
+        EXPECT_TRUE(flockAnswers.empty()) << "asked again after a final answer";
+    }
     std::filesystem::remove_all(root);
 }
 

@@ -69,7 +69,8 @@ def is_light(colour):
 def case_view_background_before_paint(options):
     """A start shows the dark page background from the window's first moment,
     never a light colour before the page paints; a stored light theme still
-    ends light."""
+    ends light, and once the window has seen it, a start is light from its
+    first moment; switched back to dark, dark again."""
     with scratch_folder() as root:
         env = profile_environment(root)
         seen = colours_after_start(options, env, 8)
@@ -82,6 +83,25 @@ def case_view_background_before_paint(options):
         drive(options, env, store_light)
         seen = colours_after_start(options, env, 60, until=LIGHT_BG0)
         check(seen and near(seen[-1], LIGHT_BG0, 1), f"the stored light theme did not paint light: {seen}")
+
+        # The window has seen the page light: from now on a start is light
+        # from its first frame, never dark before the page paints.
+        seen = colours_after_start(options, env, 60, until=LIGHT_BG0)
+        check(seen and near(seen[-1], LIGHT_BG0, 1), f"the light theme did not paint light again: {seen}")
+        check(all(is_light(c) for c in seen), f"a dark colour showed before the light page: {seen}")
+
+        # Back to dark with the page's own switch: the next start is dark throughout.
+        def switch_dark(session, driver):
+            toggle = "//button[@title='Zum dunklen Modus wechseln']"
+            wait_for("the theme switch", lambda: session.find_xpath(toggle, required=False))
+            session.find_xpath(toggle, click=True)
+            wait_for("the dark page", lambda: session.script(
+                "return document.documentElement.getAttribute('data-theme')") is None)
+            session.close_window()
+        drive(options, env, switch_dark)
+        seen = colours_after_start(options, env, 8)
+        check(seen and near(seen[-1], DARK_BG0), f"the page did not end dark: {seen}")
+        check(not any(is_light(c) for c in seen), f"a light colour showed before the dark page: {seen}")
 
 
 def descendants(pid):

@@ -72,15 +72,14 @@ def case_settings_backup_and_restore(options):
 # importieren" in the default 1280 × 820 window.
 SETTINGS_LINK = (97, 347)
 FILE_BUTTONS = {"Sicherung wiederherstellen": (745, 546), "Artikel aus CSV importieren": (404, 592)}
-CHOOSER_TITLE = "Select File"
+CHOOSER_TITLE = "Datei auswählen"  # the program's own chooser
 
 
 def case_settings_file_chooser_opens(options):
     """In the product (no WebDriver, which would answer file dialogs itself) a click
-    on either upload button opens the toolkit's file chooser."""
+    on either upload button opens the program's file chooser."""
     with scratch_folder() as root:
         env = profile_environment(root)
-        env["LANGUAGE"] = "C"  # the chooser's title in the toolkit's own words
         program = subprocess.Popen([options.product], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             described = subprocess.run([options.close_window, "describe", TITLE, "30"], capture_output=True, text=True)

@@ -32,7 +32,7 @@ def open_route(session, route, ready_css):
 def case_outside_links_go_to_the_desktop(options):
     """Mail links and web links open in the desktop's programs with their whole
     address; the window stays on its page and opens no window of its own. An
-    address no program takes is named in a message."""
+    address of another program's scheme goes nowhere."""
     roots = []
 
     def handed(expected):
@@ -69,12 +69,12 @@ def case_outside_links_go_to_the_desktop(options):
         handed("https://kistenbote.example/hilfe")
         check(session.script(PATH) == "/", f"the view left the landing page: {session.url()}")
 
-        # No program for the address: a message names it, the page stays.
+        # Another program's scheme never leaves the window (cases_outside has the
+        # rest, and the message for a web address no program takes).
         session.script(LINK, "e2e-nowhere", "kistenbote-nirgends:lager", "")
         session.click("#e2e-nowhere")
-        check(helper(options, "describe", "Kistenbote", "15").returncode == 0, "no message for an unhandled address")
-        helper(options, "close", "Kistenbote", "5")
-        wait_for("the message to go", lambda: helper(options, "count", "Kistenbote").stdout.strip() == "0")
+        time.sleep(1)
+        check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message for a dropped address")
         check(session.script(PATH) == "/", f"the view left the landing page: {session.url()}")
         check(not any("nirgends" in a for a in outside_addresses(roots[0])), "an unhandled address was handed on")
     with_session(options, body, root_out=roots)

@@ -55,5 +55,40 @@ TEST(AppAddress, OnlyTheAppsOwnAddressesStay)
     EXPECT_FALSE(staysInApp("kistenwart://localhost/", "")) << "no origin known: nothing is the app's";
 }
 
+// Only web and mail addresses leave the window, and only when the user asked:
+// anything else would let a page start the user's other programs.
+TEST(AppAddress, OnlyWebAndMailAddressesTheUserAskedForLeave)
+{
+    using enum OutsideAddress;
+    const struct {
+        const char* address;
+        bool userAction;
+        OutsideAddress outcome;
+    } cases[] = {
+        {"https://console.example.com/settings/keys", true, HandOver},
+        {"http://example.com/", true, HandOver},
+        {"mailto:kontakt@quendelhof.de?subject=Kistenbote", true, HandOver},
+        {"HTTPS://EXAMPLE.COM/", true, HandOver},
+        {"MailTo:a@b.de", true, HandOver},
+        {"https://example.com/", false, NotAUserAction},
+        {"mailto:a@b.de", false, NotAUserAction},
+        {"file:///etc/passwd", true, SchemeRefused},
+        {"smb://server/share", true, SchemeRefused},
+        {"ftp://example.com/", true, SchemeRefused},
+        {"tel:+4930123", true, SchemeRefused},
+        {"kistenbote-nirgends:lager", true, SchemeRefused},
+        {"javascript:alert(1)", true, SchemeRefused},
+        {"https+x://example.com/", true, SchemeRefused},
+        {"httpsx://example.com/", true, SchemeRefused},
+        {"http", true, SchemeRefused},
+        {" https://example.com/", true, SchemeRefused},
+        {":https://example.com/", true, SchemeRefused},
+        {"", true, SchemeRefused},
+        {"file:///etc/passwd", false, SchemeRefused},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(judgeOutsideAddress(c.address, c.userAction), c.outcome) << c.address << " user " << c.userAction;
+}
+
 } // namespace
 } // namespace kistenbote::platform

@@ -1,0 +1,88 @@
+"""Desktop case of the file chooser the page's file inputs open in the product:
+the input's accepted types first, "Alle Dateien" beside them. A GTK module of
+the tests (kistenbote-file-chooser-probe) reports each chooser's filters."""
+import json
+import subprocess
+import time
+from pathlib import Path
+
+from desktop_e2e import TITLE, check, profile_environment, scratch_folder, wait_for
+from cases_host import drive, helper, stop_all
+from cases_window import PATH, RECT, SETTINGS_LINK, click_at, open_route
+
+ARTICLE_NAMES = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const read = open.result.transaction('articles').objectStore('articles').getAll();
+  read.onsuccess = () => { open.result.close(); done(read.result.map(a => a.name)); };
+};
+"""
+RESTORE = "//button[normalize-space()='Sicherung wiederherstellen']"
+CSV_IMPORT = "//button[normalize-space()='Artikel aus CSV importieren']"
+
+
+def choosers(log):
+    text = log.read_text(errors="replace") if log.exists() else ""
+    return [json.loads(line.split("file chooser: ", 1)[1]) for line in text.splitlines() if "file chooser: " in line]
+
+
+def case_file_chooser_offers_the_accepted_types(options):
+    """The restore offers "*.json" files, the CSV import "*.csv, *.txt", each
+    chosen at the start and with "Alle Dateien" beside it; a file picked in
+    the chooser reaches the page (the CSV import adds its article)."""
+    probe = Path(options.close_window).parent / "kistenbote-file-chooser-probe.so"
+    check(probe.is_file(), f"no {probe}")
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        where = {}
+
+        def measure(session, driver):
+            # An empty profile's first CSV import fails in this window (UnknownError):
+            # the demo data go first.
+            session.load_demo_data()
+            where["settings"] = session.script(RECT, SETTINGS_LINK)
+            open_route(session, "/einstellungen", "button")
+            wait_for("the data card", lambda: session.find_xpath(RESTORE, required=False))
+            where["restore"] = session.script(RECT, RESTORE)
+            where["csv"] = session.script(RECT, CSV_IMPORT)
+            session.script("location.href = '/dashboard'")
+            wait_for("the dashboard", lambda: session.script(PATH) == "/dashboard")
+            session.close_window()
+        drive(options, env, measure)
+        check(all(where.get(k) and where[k][1] < 800 for k in ("settings", "restore", "csv")),
+              f"buttons not found in the window: {where}")
+
+        log = root / "product.log"
+        csv = root / "artikel.csv"
+        csv.write_bytes("Artikelnummer;Name;Sektion;Menge;Einheit\r\nE2E-7;Aus dem Dateidialog;Test;3;Stück\r\n"
+                        .encode())
+        chooser_env = {**env, "GTK_MODULES": str(probe), "KISTENBOTE_PROBE_CHOOSE": f"2:{csv}"}
+        with open(log, "wb") as sink:
+            program = subprocess.Popen([options.product], env=chooser_env, stdout=sink, stderr=subprocess.STDOUT)
+        try:
+            check(helper(options, "describe", TITLE, "30").returncode == 0, "the product window did not open")
+            time.sleep(3)  # the dashboard paints
+            click_at(options, where["settings"])
+            time.sleep(3)
+            expected = (("restore", ["Passende Dateien (*.json)", "Alle Dateien"], "*.[jJ][sS][oO][nN]"),
+                        ("csv", ["Passende Dateien (*.csv, *.txt)", "Alle Dateien"], "*.[cC][sS][vV]"))
+            for count, (button, names, pattern) in enumerate(expected, start=1):
+                click_at(options, where[button])
+                shown = wait_for(f"the chooser of {button}", lambda: len(choosers(log)) >= count and choosers(log),
+                                 timeout=15)[count - 1]
+                check([f["name"] for f in shown["filters"]] == names, f"{button}: filters {shown}")
+                check(shown["current"] == names[0], f"{button}: the chooser starts with {shown['current']}")
+                check(pattern in shown["filters"][0]["rules"] and "'*'" in shown["filters"][1]["rules"],
+                      f"{button}: rules {shown}")
+                wait_for("the chooser to close", lambda: helper(options, "count", "Datei auswählen").stdout.strip()
+                         == "0", timeout=10)
+                time.sleep(1)
+            time.sleep(2)  # the import writes
+        finally:
+            codes = stop_all([program], options)
+        check(codes == [0], f"product exit codes {codes}; log:\n{log.read_text(errors='replace')}")
+
+        def read(session, driver):
+            names = session.async_script(ARTICLE_NAMES)
+            check("Aus dem Dateidialog" in names, f"the chosen file did not reach the page: {names}")
+        drive(options, env, read)

@@ -1,0 +1,117 @@
+"""Desktop cases of the addresses that leave the window: only web and mail
+addresses, only from the user's click, and a message when no program takes one."""
+import time
+
+from desktop_e2e import (Failure, Session, WebDriver, check, outside_addresses, profile_environment, scratch_folder,
+                         wait_for)
+from cases_host import helper
+from cases_window import LINK, PATH, logged_session
+
+
+def also_handled(root, types):
+    """Makes the case's own handler the desktop's choice for more types too, so an
+    address of them that leaves the window would show in outside.txt."""
+    desktop = root / "data" / "applications" / "kistenbote-e2e-outside.desktop"
+    desktop.write_text(desktop.read_text().replace("MimeType=", "MimeType=" + "".join(f"{t};" for t in types)))
+    listing = root / "config" / "mimeapps.list"
+    listing.write_text(listing.read_text() + "".join(f"{t}=kistenbote-e2e-outside.desktop\n" for t in types))
+
+
+def not_handled(root, scheme):
+    """Takes the case's handler away for one scheme: no program takes it then."""
+    listing = root / "config" / "mimeapps.list"
+    listing.write_text("".join(line + "\n" for line in listing.read_text().splitlines()
+                               if not line.startswith(f"x-scheme-handler/{scheme}=")))
+    desktop = root / "data" / "applications" / "kistenbote-e2e-outside.desktop"
+    desktop.write_text(desktop.read_text().replace(f"x-scheme-handler/{scheme};", ""))
+
+
+def logged_driver(options, root, env, body):
+    binary, log = logged_session(options, root)
+    driver = WebDriver(options.webdriver, env)
+    try:
+        session = Session(driver, binary)
+        try:
+            session.wait_loaded()
+            body(session, log)
+        finally:
+            session.end()
+    finally:
+        driver.close()
+
+
+def wait_dropped(log, address):
+    try:
+        wait_for(f"a log line for {address}", lambda: dropped(log, address), timeout=15)
+    except Failure as failure:
+        raise Failure(f"{failure}; the log:\n{log.read_text(errors='replace') if log.exists() else ''}")
+
+
+def dropped(log, address):
+    return any("dropped" in line and line.endswith(address)
+               for line in log.read_text(errors="replace").splitlines()) if log.exists() else False
+
+
+def case_outside_addresses_only_from_the_user(options):
+    """Clicked links to a file, a share or another program's scheme stay in the
+    window (the share's and the scheme's with a line in the log); a page that goes to a web address on its own is
+    stopped and logged; web and mail links the user clicks still reach the
+    desktop's handler."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        note = root / "notiz.txt"
+        note.write_text("Notiz\n")
+        also_handled(root, ("x-scheme-handler/smb", "x-scheme-handler/kistenbote-eigen", "text/plain"))
+        refused = ("smb://lager-server/freigabe", "kistenbote-eigen:lager")
+        unasked = "https://kistenbote.example/ohne-klick"
+        asked = ("https://kistenbote.example/mit-klick", "mailto:lager@kistenbote.example")
+
+        def body(session, log):
+            start = session.script(PATH)
+            # The web view itself stops a file address from the app's origin
+            # before the host hears of it: nothing to log, nothing leaves.
+            session.script(LINK, "e2e-file", note.as_uri(), "")
+            session.click("#e2e-file")
+            session.script("document.getElementById('e2e-file').remove()")
+            for i, address in enumerate(refused):
+                session.script(LINK, f"e2e-out-{i}", address, "")
+                session.click(f"#e2e-out-{i}")
+                wait_dropped(log, address)
+                session.script("document.getElementById(arguments[0]).remove()", f"e2e-out-{i}")
+            # Well past any click: the page goes there on its own.
+            session.script("setTimeout(() => { location.href = arguments[0]; }, 1500)", unasked)
+            wait_dropped(log, unasked)
+            for i, address in enumerate(asked):
+                session.script(LINK, f"e2e-in-{i}", address, "")
+                session.click(f"#e2e-in-{i}")
+                wait_for(f"{address} at the desktop's handler", lambda: address in outside_addresses(root),
+                         timeout=15)
+                session.script("document.getElementById(arguments[0]).remove()", f"e2e-in-{i}")
+            time.sleep(0.5)
+            handed = outside_addresses(root)
+            check(handed == list(asked), f"the desktop was handed {handed}")
+            check(session.script(PATH) == start, f"the view left its page: {session.url()}")
+            check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message showed")
+        logged_driver(options, root, env, body)
+
+
+def case_outside_address_without_a_program(options):
+    """A web link no program takes: a message names it, and the page goes on
+    answering meanwhile."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        not_handled(root, "http")
+        address = "http://kistenbote.example/kein-programm"
+
+        def body(session, log):
+            start = session.script(PATH)
+            session.script(LINK, "e2e-nowhere", address, "")
+            session.click("#e2e-nowhere")
+            check(helper(options, "describe", "Kistenbote", "15").returncode == 0, "no message for an unhandled address")
+            check(session.script("return 6 * 7") == 42, "the page does not answer while the message shows")
+            helper(options, "close", "Kistenbote", "5")
+            wait_for("the message to go", lambda: helper(options, "count", "Kistenbote").stdout.strip() == "0")
+            check(session.script(PATH) == start, f"the view left its page: {session.url()}")
+            check(not outside_addresses(root), f"handed on: {outside_addresses(root)}")
+            check(f"no program opened {address}" in log.read_text(errors="replace"), "the reason is not in the log")
+        logged_driver(options, root, env, body)

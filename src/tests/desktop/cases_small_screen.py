@@ -1,0 +1,134 @@
+"""Desktop cases on a small screen of their own (1024 x 768, no window manager):
+the windows open inside it, and a print window closes with Ctrl+W."""
+import contextlib
+import json
+import subprocess
+import tempfile
+import time
+
+from desktop_e2e import TITLE, Session, WebDriver, check, profile_environment, scratch_folder, wait_for
+from cases_host import start_product
+
+SMALL = (1024, 768)
+
+
+@contextlib.contextmanager
+def own_display(width, height):
+    """A private Xvfb of the given size; yields its DISPLAY value."""
+    with tempfile.TemporaryFile() as number:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(number.fileno()), "-screen", "0", f"{width}x{height}x24",
+                                 "-nolisten", "tcp"], pass_fds=(number.fileno(),), stderr=subprocess.DEVNULL)
+        try:
+            def read():
+                number.seek(0)
+                return number.read().decode().strip()
+            display = wait_for("Xvfb's display number", lambda: read() or (xvfb.poll() is not None and "gone"),
+                               timeout=10)
+            check(display != "gone", "Xvfb did not start")
+            yield f":{display}"
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+
+
+def on(env, command, *args, timeout=30):
+    return subprocess.run([command, *args], capture_output=True, text=True, timeout=timeout, env=env)
+
+
+def describe(options, env, title):
+    described = on(env, options.close_window, "describe", title, "20")
+    check(described.returncode == 0, f"no window titled {title!r}: {described.stderr}")
+    return json.loads(described.stdout)
+
+
+def inside(window, screen):
+    return (window["x"] >= 0 and window["y"] >= 0 and window["x"] + window["width"] <= screen[0]
+            and window["y"] + window["height"] <= screen[1])
+
+
+def visible_windows(env):
+    return set(on(env, "xdotool", "search", "--onlyvisible", "--name", ".").stdout.split())
+
+
+def case_window_fits_a_small_screen(options):
+    """On 1024 x 768 without a window manager the main window opens inside the
+    screen, at its full size, and keeps its smallest size of 900 x 600."""
+    with scratch_folder() as root, own_display(*SMALL) as display:
+        env = profile_environment(root)
+        env["DISPLAY"] = display
+        program = start_product(options, env)
+        try:
+            window = describe(options, env, TITLE)
+            check(inside(window, SMALL), f"the window reaches off the screen: {window}")
+            check((window["width"], window["height"]) == SMALL, f"window size {window}")
+            check((window["minWidth"], window["minHeight"]) == (900, 600), f"minimum size {window}")
+        finally:
+            for _ in range(10):
+                if on(env, options.close_window, "count", TITLE).stdout.strip() in ("", "0"):
+                    break
+                on(env, options.close_window, "close", TITLE, "2")
+                time.sleep(0.5)
+            try:
+                code = program.wait(20)
+            except subprocess.TimeoutExpired:
+                program.kill()
+                code = program.wait()
+        check(code == 0, f"exit code {code}")
+
+
+POPUP = """
+const [title, width, height] = arguments;
+const button = document.createElement('button');
+button.id = 'e2e-print';
+button.style = 'position:fixed;top:0;left:0;z-index:99999;width:200px;height:60px';
+button.onclick = () => {
+  const w = window.open('', '_blank', `width=${width},height=${height}`);
+  w.document.write(`<!doctype html><title>${title}</title><p>Bestellliste</p>`);
+  w.document.close();
+};
+document.body.appendChild(button);
+"""
+
+
+def case_print_window_closes_with_ctrl_w(options):
+    """A print window of 820 x 900 opens inside the small screen and Ctrl+W
+    closes it; Ctrl+W in the main window leaves it open."""
+    with scratch_folder() as root, own_display(*SMALL) as display:
+        env = profile_environment(root)
+        env["DISPLAY"] = display
+        driver = WebDriver(options.webdriver, env)
+        try:
+            session = Session(driver, options.automation)
+            try:
+                session.wait_loaded()
+                main_window = describe(options, env, TITLE)
+                before = visible_windows(env)
+                main_handles = session.handles()
+                session.script(POPUP, "Druckprobe", 820, 900)
+                session.click("#e2e-print")
+                wait_for("the print window", lambda: len(session.handles()) == 2, timeout=15)
+                popup = wait_for("the print window on screen", lambda: visible_windows(env) - before, timeout=15)
+                check(len(popup) == 1, f"new windows {popup}")
+                popup = popup.pop()
+                geometry = on(env, "xdotool", "getwindowgeometry", "--shell", popup).stdout
+                size = dict(line.split("=") for line in geometry.split())
+                check(int(size["WIDTH"]) <= 820 and int(size["HEIGHT"]) <= SMALL[1] and
+                      int(size["Y"]) + int(size["HEIGHT"]) <= SMALL[1], f"print window geometry {size}")
+
+                on(env, "xdotool", "windowfocus", "--sync", popup)
+                on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
+                wait_for("the print window to close", lambda: popup not in visible_windows(env), timeout=10)
+                check(session.handles() == main_handles, f"views left: {session.handles()}")
+
+                main_id = [w for w in before if on(env, "xdotool", "getwindowname", w).stdout.strip() == TITLE]
+                check(main_id, "the main window is not among the visible windows")
+                on(env, "xdotool", "windowfocus", "--sync", main_id[0])
+                on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
+                time.sleep(1)
+                check(on(env, options.close_window, "count", TITLE).stdout.strip() == "1", "Ctrl+W closed the main window")
+                check(session.script("return 6 * 7") == 42, "the main view does not answer")
+                check(main_window["width"] <= SMALL[0], f"main window {main_window}")
+            finally:
+                session.end()
+        finally:
+            driver.close()

@@ -48,8 +48,11 @@ export async function importArticles(rows: readonly ImportedArticle[]): Promise<
   const db = getDb();
   return db.transaction("rw", db.sections, db.articles, db.movements, async () => {
     // One read of the number index serves every row's duplicate check;
-    // nothing else can write these tables while this runs.
-    const numbers = new Set((await db.articles.orderBy("artikelnummer").uniqueKeys()).map(fold));
+    // nothing else can write these tables while this runs. A plain key
+    // cursor, not a unique one: the desktop window's engine refuses a unique
+    // cursor over an empty index ("UnknownError"), i.e. every import into an
+    // empty article table.
+    const numbers = new Set((await db.articles.orderBy("artikelnummer").keys()).map(fold));
 
     // First every row is decided (skipped, refused or created) before anything is written.
     const planned: { sektion: string; fields: Omit<ImportedArticle, "sektion" | "zeile" | "spalten"> }[] = [];

@@ -29,7 +29,8 @@ def choosers(log):
 def case_file_chooser_offers_the_accepted_types(options):
     """The restore offers "*.json" files, the CSV import "*.csv, *.txt", each
     chosen at the start and with "Alle Dateien" beside it; a file picked in
-    the chooser reaches the page (the CSV import adds its article)."""
+    the chooser reaches the page (the CSV import adds its article, the first
+    one of an empty profile)."""
     probe = Path(options.close_window).parent / "kistenbote-file-chooser-probe.so"
     check(probe.is_file(), f"no {probe}")
     with scratch_folder() as root:
@@ -37,9 +38,6 @@ def case_file_chooser_offers_the_accepted_types(options):
         where = {}
 
         def measure(session, driver):
-            # An empty profile's first CSV import fails in this window (UnknownError):
-            # the demo data go first.
-            session.load_demo_data()
             where["settings"] = session.script(RECT, SETTINGS_LINK)
             open_route(session, "/einstellungen", "button")
             wait_for("the data card", lambda: session.find_xpath(RESTORE, required=False))

@@ -1,6 +1,6 @@
 """Desktop cases of the settings page: the backup lands in the download folder,
-and a restore through the page's file input brings the data back, still there
-after a restart."""
+a restore through the page's file input brings the data back, still there
+after a restart, and a CSV import fills empty tables."""
 import json
 import re
 import subprocess
@@ -179,5 +179,67 @@ def case_settings_restore_checks_fields(options):
         wait_for("the found movement", lambda: "Lieferung Nord" in session.script(FIGURES))
         text = session.script(FIGURES)
         check("Application error" not in text and "R-1 · Rohr" not in text, f"journal after the search: {text[:300]!r}")
+
+    with_session(options, body, root_out=roots)
+
+
+IMPORTED = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const tx = open.result.transaction(['sections', 'articles', 'movements']);
+  const s = tx.objectStore('sections').getAll(), a = tx.objectStore('articles').getAll();
+  const m = tx.objectStore('movements').getAll();
+  tx.oncomplete = () => {
+    open.result.close();
+    const names = new Map(s.result.map(x => [x.id, x.name]));
+    done({articles: a.result.map(x => [x.artikelnummer, x.name, names.get(x.sectionId), x.menge]),
+          movements: m.result.map(x => [x.typ, x.delta])});
+  };
+};
+"""
+
+
+def import_csv(session, path):
+    """Hands `path` to the CSV input; the page's answer: its flash, or the text of its alert."""
+    session.send_keys(session.find_css("input[type=file][accept='.csv,.txt']"), str(path))
+
+    def answered():
+        alert = session.alert_text()
+        if alert is not None:
+            session.answer_alert(True)
+            return alert
+        return next((line for line in session.script(FIGURES).splitlines() if "aus CSV importiert" in line), None)
+    return wait_for("the import's answer", answered)
+
+
+def case_settings_csv_import_into_empty_tables(options):
+    """A new user's first CSV import, and one right after all data were
+    deleted: the articles, their section and start movements arrive, the
+    page says so, and no engine error shows."""
+    roots = []
+
+    def body(session):
+        root = roots[0]
+        first, second = root / "erste.csv", root / "zweite.csv"
+        first.write_bytes("Artikelnummer;Name;Sektion;Menge;Einheit\r\nN-1;Erstes Rohr;Rohre;3;m\r\n".encode())
+        second.write_bytes("Artikelnummer;Name;Sektion;Menge;Einheit\r\nN-1;Erstes Rohr;Rohre;3;m\r\n"
+                           ";Schelle;Zubehör;0;Stück\r\n".encode())
+        open_settings(session)
+        answer = import_csv(session, first)
+        check(answer == "1 Artikel aus CSV importiert. ✓", f"first import: {answer!r}")
+        stored = session.async_script(IMPORTED)
+        check(stored == {"articles": [["N-1", "Erstes Rohr", "Rohre", 3]], "movements": [["neu", 3]]},
+              f"after the first import: {stored}")
+
+        button(session, "Alle Daten löschen")
+        accept_alert(session, "Wirklich ALLE Daten löschen? (Sektionen, Artikel, Bewegungen, Inventuren)")
+        accept_alert(session, "Letzte Warnung: Das kann nicht rückgängig gemacht werden. "
+                              "Vorher ggf. eine JSON-Sicherung exportieren!")
+        wait_for("the empty section list", lambda: "Noch keine Sektionen angelegt." in session.script(FIGURES))
+        answer = import_csv(session, second)
+        check(answer == "2 Artikel aus CSV importiert. ✓", f"import after deleting all data: {answer!r}")
+        stored = session.async_script(IMPORTED)
+        check([a[1:] for a in stored["articles"]] == [["Erstes Rohr", "Rohre", 3], ["Schelle", "Zubehör", 0]]
+              and stored["movements"] == [["neu", 3]], f"after the second import: {stored}")
 
     with_session(options, body, root_out=roots)

@@ -11,19 +11,19 @@ def case_print_windows_carry_their_title(options):
     """The reorder list, the purchase orders and a label open windows titled
     "Bestellliste", "Bestellungen" and "Etikett <number>"."""
     def dashboard(session):
-        session.script("location.href = '/dashboard'")
+        session.open_route("/dashboard")
         button = "//button[@aria-label='Bestellliste drucken']"
         wait_for("the dashboard", lambda: session.find_xpath(button, required=False))
         return button
 
     def purchasing(session):
-        session.script("location.href = '/einkauf'")
+        session.open_route("/einkauf")
         button = "//button[starts-with(normalize-space(), 'Bestellungen drucken') and not(@disabled)]"
         wait_for("the purchasing page", lambda: session.find_xpath(button, required=False), timeout=20)
         return button
 
     def article(session):
-        session.script("location.href = '/artikel'")
+        session.open_route("/artikel")
         wait_for("the article list", lambda: "K-4003" in session.script(ROWS))
         session.find_xpath("//td[normalize-space()='K-4003']", click=True)
         button = "//button[normalize-space()='Etikett drucken']"

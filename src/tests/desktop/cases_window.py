@@ -25,7 +25,7 @@ document.body.appendChild(a);
 
 
 def open_route(session, route, ready_css):
-    session.script(f"location.href = '{route}'")
+    session.open_route(route)
     wait_for(route, lambda: session.script(f"return !!document.querySelector({json.dumps(ready_css)})"))
 
 

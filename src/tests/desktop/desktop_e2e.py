@@ -163,6 +163,18 @@ class Session:
         wait_for("the start document", lambda: self.url() == START_URL and
                  self.script("return document.readyState") == "complete")
 
+    def open_route(self, path):
+        """A full load of `path`, waited for past the old document: a probe made
+        right after setting the address can still see the page being left."""
+        self.script("window.__kbLeaving = true; location.href = arguments[0]", path)
+
+        def arrived():
+            try:
+                return self.script("return !window.__kbLeaving && document.readyState === 'complete'")
+            except Failure:
+                return False
+        wait_for(f"{path} to load", arrived)
+
     def click(self, css):
         element = self.driver.call("POST", f"/session/{self.id}/element", {"using": "css selector", "value": css})
         element_id = next(iter(element["value"].values()))

@@ -2,17 +2,16 @@
 // The start page: four key figures, critical stock, latest movements, the
 // sections as links and a quick search; a welcome card on an empty database.
 
-import { useLiveQuery } from "dexie-react-hooks";
 import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
 import Link from "next/link";
 import { useRouter } from "next/navigation";
-import { memo, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { useArticleList, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
-import { movementsNewestFirst, seedDemoData, type Article, type Movement, type Section } from "@/store";
+import { useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
+import { sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
   criticalDetail,
@@ -29,10 +28,12 @@ export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
   const sections = useSectionList()?.all;
   const articles = useArticleList()?.all;
-  // An index-limited journal read: never the whole movements table.
-  const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
+  // Read once through the time index, then followed by the keys of each write.
+  const latest = useLatestMovements(LATEST_COUNT);
   // Followed by the keys of each write: a range count costs as much as the day has movements.
   const today = useTodayCount();
+  // A page left open over midnight shows the new day's date and counts it.
+  useDayTurn();
 
   // Followed from the list before: a booking swaps its record in, and the
   // cards below re-render only when what they show changed.
@@ -72,6 +73,26 @@ export function DashboardPage() {
       <SectionsCard sections={sections} counts={counts} />
     </div>
   );
+}
+
+// Re-renders the page when the local day changes: at midnight, and within a
+// minute after a sleep of the machine, whose timers do not run meanwhile.
+function useDayTurn(): void {
+  const [day, setDay] = useState(() => startOfDay(new Date()).getTime());
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout>;
+    const arm = () => {
+      const now = new Date();
+      const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1).getTime();
+      timer = setTimeout(() => {
+        const today = startOfDay(new Date()).getTime();
+        if (today !== day) setDay(today);
+        else arm();
+      }, Math.min(midnight - now.getTime() + 1, 60_000));
+    };
+    arm();
+    return () => clearTimeout(timer);
+  }, [day]);
 }
 
 function Header() {
@@ -156,12 +177,12 @@ const CriticalCard = memo(function CriticalCard({
   );
 });
 
-// A movement never changes once stored: a row is kept as long as its id is.
+// A restore can give an id other contents: a row is kept only while its record holds the same.
 const LatestRow = memo(
   function LatestRow({ movement }: { movement: Movement }) {
     return <MovementRow movement={movement} title={movement.label} />;
   },
-  (prev, next) => prev.movement.id === next.movement.id,
+  (prev, next) => sameRecord(prev.movement, next.movement),
 );
 
 const LatestCard = memo(function LatestCard({ latest }: { latest: readonly Movement[] }) {

@@ -1,9 +1,9 @@
 // The newest movements (newest first; equal times: higher id first), read once
 // per window through the time index and then followed by the keys each
-// committed write names: a booking adds one movement with a new id, read with
-// the other followers' keys of the same write and merged in. A change to a
-// movement that was there before (a restore, a clear) or one that names no
-// single keys reads the newest again.
+// committed write names: a booking adds one movement, read with the other
+// followers' keys of the same write and merged in. A change that names no
+// single keys (a clear, a restore), or one that takes a listed movement away,
+// reads the newest again.
 
 import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
@@ -21,8 +21,6 @@ const newestFirst = (a: Movement, b: Movement) => b.createdAt.getTime() - a.crea
 
 class LatestMovements extends KeyFollower implements LiveMovements {
   private value: readonly Movement[] | undefined;
-  // Every id up to `maxId` was in the table when the list was last read whole.
-  private maxId = 0;
 
   constructor(
     readonly db: InventoryDatabase,
@@ -36,24 +34,24 @@ class LatestMovements extends KeyFollower implements LiveMovements {
     return this.value;
   }
 
-  // The newest and the highest id in one read, so a booking that lands
-  // meanwhile is either in both or in neither.
   protected async readWhole() {
-    const movements = this.db.movements;
-    const [rows, last] = await this.db.transaction("r", movements, () =>
-      Promise.all([movements.orderBy("createdAt").reverse().limit(this.limit).toArray(), movements.orderBy(":id").lastKey()]),
-    );
-    this.maxId = typeof last === "number" ? last : 0;
-    this.publish(rows);
+    this.publish(await this.db.movements.orderBy("createdAt").reverse().limit(this.limit).toArray());
   }
 
+  // A changed movement takes its new place; one that is new or was below the
+  // list joins it when it sorts in. Only a listed movement that is gone or
+  // moved down leaves a place that a movement not held here may fill.
   protected async readKeys(changed: number[]) {
-    if (changed.some((k) => k <= this.maxId)) return this.readWhole();
     const rows = await readKeysTogether(this.db, this.db.movements, changed);
-    if (rows.some((m) => m === undefined)) return this.readWhole();
-    for (const k of changed) if (k > this.maxId) this.maxId = k;
-    const merged = [...(this.value ?? []), ...(rows as Movement[])].sort(newestFirst).slice(0, this.limit);
-    this.publish(merged);
+    const held = new Map((this.value ?? []).map((m) => [m.id, m]));
+    const candidates = new Map(held);
+    for (let k = 0; k < changed.length; k++) {
+      const before = held.get(changed[k]);
+      const row = rows[k];
+      if (before && (!row || newestFirst(row, before) > 0)) return this.readWhole();
+      if (row) candidates.set(row.id, row);
+    }
+    this.publish([...candidates.values()].sort(newestFirst).slice(0, this.limit));
   }
 
   // Movements that did not change keep their objects.

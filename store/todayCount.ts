@@ -63,6 +63,8 @@ class TodayCount extends KeyFollower implements LiveCount {
     const rows = await readKeysTogether(this.db, this.db.movements, keys);
     // A movement that is gone was deleted: only a new count is sure.
     if (rows.some((m) => m === undefined)) return this.readWholeNext();
+    // The day turned meanwhile: the new day's count is due, this one's figure is no longer.
+    if (this.value === undefined) return;
     let added = 0;
     for (const m of rows) {
       this.seen.add(m!.id);

@@ -33,7 +33,7 @@ export function DashboardPage() {
   // Followed by the keys of each write: a range count costs as much as the day has movements.
   const today = useTodayCount();
   // A page left open over midnight shows the new day's date and counts it.
-  useDayTurn();
+  const day = useDayTurn();
 
   // Followed from the list before: a booking swaps its record in, and the
   // cards below re-render only when what they show changed.
@@ -51,7 +51,7 @@ export function DashboardPage() {
 
   return (
     <div className="space-y-6">
-      <Header />
+      <Header day={day} />
 
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
         <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
@@ -77,7 +77,7 @@ export function DashboardPage() {
 
 // Re-renders the page when the local day changes: at midnight, and within a
 // minute after a sleep of the machine, whose timers do not run meanwhile.
-function useDayTurn(): void {
+function useDayTurn(): number {
   const [day, setDay] = useState(() => startOfDay(new Date()).getTime());
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout>;
@@ -93,16 +93,19 @@ function useDayTurn(): void {
     arm();
     return () => clearTimeout(timer);
   }, [day]);
+  return day;
 }
 
-function Header() {
+// Made once per day: a date format costs about a millisecond, and a booking re-renders the page.
+const Header = memo(function Header({ day }: { day: number }) {
   const router = useRouter();
   const [suche, setSuche] = useState("");
+  const dateLine = useMemo(() => formatFullDate(new Date(day)), [day]);
   return (
     <div className="flex flex-wrap items-start justify-between gap-4">
       <div>
         <h1 className="text-2xl font-bold">Dashboard</h1>
-        <p className="mt-1 text-sm text-mut">{formatFullDate(new Date())}</p>
+        <p className="mt-1 text-sm text-mut">{dateLine}</p>
       </div>
       <form
         role="search"
@@ -122,7 +125,7 @@ function Header() {
       </form>
     </div>
   );
-}
+});
 
 const CriticalCard = memo(function CriticalCard({
   critical,

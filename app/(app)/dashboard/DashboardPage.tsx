@@ -24,6 +24,9 @@ import {
 const LATEST_COUNT = 8;
 const CRITICAL_SHOWN = 6;
 
+// A booking changes one or two of the figures; the other cards keep their render.
+const Stat = memo(StatCard);
+
 export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
   const sections = useSectionList()?.all;
@@ -54,15 +57,15 @@ export function DashboardPage() {
       <Header day={day} />
 
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
-        <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
-        <StatCard label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
-        <StatCard
+        <Stat label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
+        <Stat label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
+        <Stat
           label="Unter Mindestbestand"
           wert={String(critical.length)}
           tone={critical.length > 0 ? "warn" : "ok"}
           sub={critical.length > 0 ? "Nachschub prüfen" : "Alles im grünen Bereich"}
         />
-        <StatCard label="Bewegungen heute" wert={String(today ?? 0)} sub="Zu- & Abgänge" />
+        <Stat label="Bewegungen heute" wert={String(today ?? 0)} sub="Zu- & Abgänge" />
       </div>
 
       <div className="grid gap-4 lg:grid-cols-2">
@@ -188,16 +191,23 @@ const LatestRow = memo(
   (prev, next) => sameRecord(prev.movement, next.movement),
 );
 
+// Rendered once: every booking re-renders the list below it.
+const LatestHeading = memo(function LatestHeading() {
+  return (
+    <div className="mb-3 flex items-center justify-between gap-2">
+      <h2 className="font-semibold">Letzte Bewegungen</h2>
+      <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+        Alle
+        <ChevronRight size={13} />
+      </Link>
+    </div>
+  );
+});
+
 const LatestCard = memo(function LatestCard({ latest }: { latest: readonly Movement[] }) {
   return (
     <section className="card p-5">
-      <div className="mb-3 flex items-center justify-between gap-2">
-        <h2 className="font-semibold">Letzte Bewegungen</h2>
-        <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
-          Alle
-          <ChevronRight size={13} />
-        </Link>
-      </div>
+      <LatestHeading />
       {latest.length === 0 ? (
         <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
       ) : (

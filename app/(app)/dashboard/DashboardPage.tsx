@@ -10,7 +10,7 @@ import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
+import { pace, useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
 import { sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
@@ -27,14 +27,18 @@ const CRITICAL_SHOWN = 6;
 // A booking changes one or two of the figures; the other cards keep their render.
 const Stat = memo(StatCard);
 
+// A lone write shows at once; a run of them (another window booking fast)
+// re-renders the page every 100 ms rather than once per write.
+const PACE = pace(100);
+
 export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
-  const sections = useSectionList()?.all;
-  const articles = useArticleList()?.all;
+  const sections = useSectionList(PACE)?.all;
+  const articles = useArticleList(PACE)?.all;
   // Read once through the time index, then followed by the keys of each write.
-  const latest = useLatestMovements(LATEST_COUNT);
+  const latest = useLatestMovements(LATEST_COUNT, PACE);
   // Followed by the keys of each write: a range count costs as much as the day has movements.
-  const today = useTodayCount();
+  const today = useTodayCount(PACE);
   // A page left open over midnight shows the new day's date and counts it.
   const day = useDayTurn();
 

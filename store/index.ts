@@ -8,6 +8,7 @@ export * from "./meta";
 export * from "./queries";
 export * from "./liveList";
 export * from "./todayCount";
+export * from "./latestMovements";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";

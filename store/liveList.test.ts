@@ -1,12 +1,43 @@
 import Dexie, { RangeSet } from "dexie";
-import { beforeEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, deleteArticle, ensureSection } from "./booking";
 import { getDb, InventoryDatabase, resetDbForTests } from "./db";
-import { keysOfRangeSet, liveArticles, liveSections, patchRecords, type LiveList } from "./liveList";
-import { deleteAllData } from "./sections";
-import { articleInput } from "./testing";
+import { liveLatestMovements } from "./latestMovements";
+import {
+  keepUnchanged,
+  keysOfRangeSet,
+  liveArticles,
+  liveSections,
+  patchRecords,
+  recheckFollowers,
+  sameRecord,
+  type LiveList,
+} from "./liveList";
+import { movementsNewestFirst } from "./queries";
+import { deleteAllData, renameSection } from "./sections";
+import { articleInput, articleRecord } from "./testing";
+import { liveTodayCount } from "./todayCount";
 
 beforeEach(resetDbForTests);
+afterEach(() => vi.restoreAllMocks());
+
+// A write from another window whose report never arrived: straight into the database, no event here.
+async function unheardPut(table: string, record: object) {
+  const raw = await new Promise<IDBDatabase>((res, rej) => {
+    const r = indexedDB.open("kistenwart");
+    r.onsuccess = () => res(r.result);
+    r.onerror = () => rej(r.error);
+  });
+  await new Promise<void>((res, rej) => {
+    const tx = raw.transaction(table, "readwrite");
+    tx.objectStore(table).put(record);
+    tx.oncomplete = () => res();
+    tx.onerror = () => rej(tx.error);
+  });
+  raw.close();
+}
+
+const tick = (ms = 30) => new Promise((r) => setTimeout(r, ms));
 
 // The list's snapshot once `ready` holds for it.
 async function until<T extends { id: number }>(list: LiveList<T>, ready: (all: readonly T[]) => boolean) {
@@ -67,20 +98,8 @@ describe("liveArticles", () => {
   test("a change reported by another window (a plain range set) is read by its keys", async () => {
     const [, , a3] = await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);
-    // The other window's write: straight into the database, with no event here...
-    const raw = await new Promise<IDBDatabase>((res, rej) => {
-      const r = indexedDB.open("kistenwart");
-      r.onsuccess = () => res(r.result);
-      r.onerror = () => rej(r.error);
-    });
-    const stored = await getDb().articles.get(a3);
-    await new Promise<void>((res, rej) => {
-      const tx = raw.transaction("articles", "readwrite");
-      tx.objectStore("articles").put({ ...stored, menge: 99 });
-      tx.oncomplete = () => res();
-      tx.onerror = () => rej(tx.error);
-    });
-    raw.close();
+    // The other window's write...
+    await unheardPut("articles", { ...(await getDb().articles.get(a3)), menge: 99 });
     // ...then its report as the broadcast delivers it: cloned, without the class.
     const parts = structuredClone({ "idb://kistenwart/articles/": new RangeSet().addKeys([a3]) });
     Dexie.on("storagemutated").fire(parts);
@@ -105,11 +124,190 @@ describe("liveArticles", () => {
     expect((await liveArticles().settled()).get(a1)).toBeUndefined();
   });
 
+  test("a whole read (a bulk write names no single keys) keeps the objects of the records it did not change", async () => {
+    await threeArticles();
+    const before = await until(liveArticles(), (all) => all.length === 3);
+    await getDb().articles.bulkAdd(Array.from({ length: 60 }, (_, i) => ({ ...articleInput({ artikelnummer: `B-${i}` }), createdAt: new Date(), updatedAt: new Date() })));
+    const after = await until(liveArticles(), (all) => all.length === 63);
+    expect(after.slice(0, 3)).toEqual(before);
+    after.slice(0, 3).forEach((a, i) => expect(a).toBe(before[i]));
+  });
+
   test("a new database gets new lists", async () => {
     await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);
     await resetDbForTests();
     await until(liveArticles(), (all) => all.length === 0);
+  });
+});
+
+describe("a failed read", () => {
+  // The keyed read after a booking fails once (say, a connection closed by another window's upgrade).
+  async function failedAfterBooking() {
+    const [, a2] = await threeArticles();
+    await until(liveArticles(), (all) => all.length === 3);
+    const keyed = vi.spyOn(getDb().articles, "bulkGet").mockRejectedValueOnce(new Error("Verbindung geschlossen"));
+    await bookMovement(a2, 2, "zugang");
+    await vi.waitFor(() => expect(keyed).toHaveBeenCalled());
+    await tick();
+    return a2;
+  }
+
+  test("settled() never resolves with the snapshot the failure left: it reads the table whole", async () => {
+    const a2 = await failedAfterBooking();
+    const resolved: unknown[] = [];
+    await vi.waitFor(async () => {
+      const menge = await liveArticles()
+        .settled()
+        .then((list) => list.get(a2)?.menge, () => "failed");
+      if (menge !== "failed") resolved.push(menge);
+      expect(menge).toBe(7);
+    });
+    expect(resolved).toEqual([7]);
+  });
+
+  test.each<[string, (list: LiveList<{ id: number }>) => void]>([
+    ["reading the list", (list) => void list.current()],
+    ["subscribing to it", (list) => list.subscribe(() => {})()],
+  ])("%s reads it whole, with no further write", async (_label, use) => {
+    await failedAfterBooking();
+    const whole = vi.spyOn(getDb().articles, "toArray");
+    use(liveArticles());
+    await vi.waitFor(() => expect(whole).toHaveBeenCalledTimes(1));
+    await until(liveArticles(), (all) => all[1].menge === 7);
+  });
+});
+
+describe("a write this window never heard of", () => {
+  test("a follower with listeners reads again at once when the window may have missed writes; unchanged records keep their objects", async () => {
+    const [, a2] = await threeArticles();
+    const before = await until(liveArticles(), (all) => all.length === 3);
+    const stop = liveArticles().subscribe(() => {});
+    try {
+      await unheardPut("articles", { ...before[1], name: "Von nebenan" });
+      await tick();
+      expect(liveArticles().current()?.get(a2)?.name).toBe("Testartikel");
+      recheckFollowers();
+      const after = await until(liveArticles(), (all) => all[1].name === "Von nebenan");
+      expect(after[0]).toBe(before[0]);
+      expect(after[2]).toBe(before[2]);
+    } finally {
+      stop();
+    }
+  });
+
+  test("without listeners the check waits for the next use of the list", async () => {
+    await threeArticles();
+    const before = await until(liveArticles(), (all) => all.length === 3);
+    await unheardPut("articles", { ...before[2], id: 50, artikelnummer: "N-50" });
+    const whole = vi.spyOn(getDb().articles, "toArray");
+    recheckFollowers();
+    await tick();
+    expect(whole).not.toHaveBeenCalled();
+    expect((await liveArticles().settled()).all.map((a) => a.artikelnummer)).toEqual(["A-1", "A-2", "A-3", "N-50"]);
+  });
+
+  test("the newest movements and today's count catch up as well", async () => {
+    const [a1] = await threeArticles();
+    await until(liveArticles(), (all) => all.length === 3);
+    await vi.waitFor(() => expect(liveTodayCount().current()).toBe(3));
+    await vi.waitFor(() => expect(liveLatestMovements(8).current()?.length).toBe(3));
+    const stops = [liveTodayCount().subscribe(() => {}), liveLatestMovements(8).subscribe(() => {})];
+    try {
+      const m = (await getDb().movements.get(1))!;
+      await unheardPut("movements", { ...m, id: 40, articleId: a1, label: "Von nebenan", createdAt: new Date() });
+      recheckFollowers();
+      await vi.waitFor(() => expect(liveTodayCount().current()).toBe(4));
+      await vi.waitFor(() => expect(liveLatestMovements(8).current()?.[0].label).toBe("Von nebenan"));
+    } finally {
+      stops.forEach((s) => s());
+    }
+  });
+});
+
+describe("each follower after writes", () => {
+  // Reads that reach the database, by the transaction's tables (the booking person's own read left out).
+  function watchReads() {
+    const reads: string[] = [];
+    getDb().use({
+      stack: "dbcore",
+      name: "watch-reads",
+      create: (down) => ({
+        ...down,
+        transaction: (stores, mode, options) => {
+          if (mode === "readonly" && !(stores.length === 1 && stores[0] === "meta")) reads.push([...stores].sort().join("+"));
+          return down.transaction(stores, mode, options);
+        },
+      }),
+    });
+    return reads;
+  }
+
+  test("a booking reads the changed article and the new movement in one transaction, and only those keys", async () => {
+    const reads = watchReads();
+    const [, a2] = await threeArticles();
+    await until(liveArticles(), (all) => all.length === 3);
+    await vi.waitFor(() => expect(liveTodayCount().current()).toBe(3));
+    await vi.waitFor(() => expect(liveLatestMovements(8).current()?.length).toBe(3));
+    await tick();
+    reads.length = 0;
+    const keyedArticles = vi.spyOn(getDb().articles, "bulkGet");
+    const keyedMovements = vi.spyOn(getDb().movements, "bulkGet");
+    await bookMovement(a2, 2, "zugang");
+    await vi.waitFor(() => expect(liveLatestMovements(8).current()?.length).toBe(4));
+    await vi.waitFor(() => expect(liveTodayCount().current()).toBe(4));
+    await until(liveArticles(), (all) => all[1].menge === 7);
+    expect(reads).toEqual(["articles+movements"]);
+    expect(keyedArticles.mock.calls).toEqual([[[a2]]]);
+    expect(keyedMovements.mock.calls).toEqual([[[4]]]);
+  });
+
+  test("every follower holds what a fresh read of the database gives", async () => {
+    const [a1, a2, a3] = await threeArticles();
+    const s = (await getDb().sections.toArray())[0].id;
+    await until(liveArticles(), (all) => all.length === 3);
+    await until(liveSections(), (all) => all.length === 1);
+    void liveTodayCount().current();
+    void liveLatestMovements(8).current();
+    for (let i = 0; i < 6; i++) await bookMovement([a1, a2, a3][i % 3], i % 2 ? -1 : 2, i % 2 ? "entnahme" : "zugang");
+    await renameSection(s, "Halle 2");
+    await deleteArticle(a3);
+    await createArticle(articleInput({ artikelnummer: "A-4", sectionId: s, menge: 1 }));
+    const db = getDb();
+    await vi.waitFor(async () => {
+      expect((await liveArticles().settled()).all).toEqual(await db.articles.toArray());
+      expect((await liveSections().settled()).all).toEqual(await db.sections.toArray());
+      expect(liveLatestMovements(8).current()).toEqual(await movementsNewestFirst(8));
+      expect(liveTodayCount().current()).toBe(await db.movements.count());
+    });
+  });
+});
+
+describe("sameRecord and keepUnchanged", () => {
+  const photo = (bytes: string) => new Blob([bytes], { type: "image/jpeg" });
+  test.each<[string, unknown, unknown, boolean]>([
+    ["equal fields", articleRecord({ name: "A" }), articleRecord({ name: "A" }), true],
+    ["one field differs", articleRecord({ menge: 1 }), articleRecord({ menge: 2 }), false],
+    ["dates by their time", { d: new Date(5) }, { d: new Date(5) }, true],
+    ["dates that differ", { d: new Date(5) }, { d: new Date(6) }, false],
+    ["photos of the same size and type", { bild: photo("abc") }, { bild: photo("xyz") }, true],
+    ["photos of another size", { bild: photo("abc") }, { bild: photo("abcd") }, false],
+    ["a photo and none", { bild: photo("abc") }, { bild: null }, false],
+    ["nested lists", { p: [{ ist: 1 }] }, { p: [{ ist: 1 }] }, true],
+    ["nested lists that differ", { p: [{ ist: 1 }] }, { p: [{ ist: 2 }] }, false],
+    ["a field more", { a: 1 }, { a: 1, b: undefined }, false],
+  ])("%s", (_label, a, b, same) => {
+    expect(sameRecord(a, b)).toBe(same);
+  });
+
+  test("keepUnchanged keeps the old objects of equal records and gives the old list when nothing changed", () => {
+    const before = [articleRecord({ id: 1 }), articleRecord({ id: 2 }), articleRecord({ id: 4 })];
+    const fresh = [articleRecord({ id: 1 }), articleRecord({ id: 3 }), articleRecord({ id: 4, menge: 9 })];
+    const kept = keepUnchanged(before, fresh);
+    expect(kept[0]).toBe(before[0]);
+    expect(kept[1]).toBe(fresh[1]);
+    expect(kept[2]).toBe(fresh[2]);
+    expect(keepUnchanged(before, before.map((a) => ({ ...a })))).toBe(before);
   });
 });
 

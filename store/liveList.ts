@@ -2,10 +2,12 @@
 // once and then kept up to date by the keys each committed write names: the
 // database library reports the changed primary keys of every write, in this
 // window at commit and from other windows of the origin through its broadcast,
-// and only those records are read again. Records that did not change keep
-// their identity from one snapshot to the next, so a page can tell what a
-// write touched by comparing references; photos stay the Blobs the database
-// hands out.
+// and only those records are read again, together with what the other
+// followers read for the same write. Records that did not change keep their
+// identity from one snapshot to the next, also across a whole read, so a page
+// can tell what a write touched by comparing references. A failed read, and a
+// time in which the window may have missed a write (hidden, frozen), make the
+// lists read again before they are used.
 
 import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
@@ -59,7 +61,7 @@ export function patchRecords<T extends { id: number }>(
     const i = indexOfId(all, id);
     if (i >= 0) {
       if (row === undefined) removed.add(id);
-      else if (row !== all[i]) (next ??= all.slice())[i] = row;
+      else if (row !== all[i] && !sameRecord(row, all[i])) (next ??= all.slice())[i] = row;
     } else if (row !== undefined) {
       added.push(row);
     }
@@ -98,42 +100,171 @@ export function keysOfRangeSet(set: unknown): number[] | "all" {
 }
 
 /**
+ * Whether two stored records hold the same: equal values field by field, dates
+ * by their time. A photo read again is a new Blob each time, so two photos are
+ * taken as the same when size and type agree; every writer that changes a
+ * photo also sets the article's `updatedAt`.
+ */
+export function sameRecord(a: unknown, b: unknown): boolean {
+  if (Object.is(a, b)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (a instanceof Date || b instanceof Date) return a instanceof Date && b instanceof Date && Object.is(a.getTime(), b.getTime());
+  if (typeof Blob !== "undefined" && (a instanceof Blob || b instanceof Blob)) {
+    return a instanceof Blob && b instanceof Blob && a.size === b.size && a.type === b.type;
+  }
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const ka = Object.keys(a);
+  if (ka.length !== Object.keys(b).length) return false;
+  for (const k of ka) {
+    if (!Object.hasOwn(b, k) || !sameRecord((a as Record<string, unknown>)[k], (b as Record<string, unknown>)[k])) return false;
+  }
+  return true;
+}
+
+/** `fresh` (ascending id), with each record that did not change replaced by the object `before` holds for it. */
+export function keepUnchanged<T extends { id: number }>(before: readonly T[], fresh: readonly T[]): readonly T[] {
+  const out = new Array<T>(fresh.length);
+  let same = fresh.length === before.length;
+  let i = 0;
+  for (let k = 0; k < fresh.length; k++) {
+    const row = fresh[k];
+    while (i < before.length && before[i].id < row.id) i++;
+    out[k] = i < before.length && before[i].id === row.id && sameRecord(before[i], row) ? before[i] : row;
+    if (out[k] !== before[k]) same = false;
+  }
+  return same ? before : out;
+}
+
+// Keyed reads asked for in the same task share one read transaction: a write
+// names keys of several tables, and each follower reading on its own would
+// queue one transaction each beside the next write. The same key asked twice
+// is read once; its record is then shared, which is safe as records are never
+// changed once read.
+type AnyTable = Dexie.Table<unknown, number>;
+type KeyAsk = { table: AnyTable; keys: number[]; resolve: (rows: unknown[]) => void; reject: (err: unknown) => void };
+const keyAsks = new Map<Dexie, KeyAsk[]>();
+
+/** The records of `keys` in `table` (undefined where there is none), read together with the other keyed reads of this task. */
+export function readKeysTogether<T>(
+  db: Dexie,
+  table: Dexie.Table<T, number, any>,
+  keys: readonly number[],
+): Promise<Array<T | undefined>> {
+  return new Promise((resolve, reject) => {
+    let asks = keyAsks.get(db);
+    if (!asks) {
+      keyAsks.set(db, (asks = []));
+      queueMicrotask(() => readAsked(db));
+    }
+    asks.push({ table: table as unknown as AnyTable, keys: [...keys], resolve: resolve as (rows: unknown[]) => void, reject });
+  });
+}
+
+function readAsked(db: Dexie) {
+  const asks = keyAsks.get(db) ?? [];
+  keyAsks.delete(db);
+  const wanted = new Map<AnyTable, Set<number>>();
+  for (const a of asks) {
+    const set = wanted.get(a.table) ?? new Set<number>();
+    a.keys.forEach((k) => set.add(k));
+    wanted.set(a.table, set);
+  }
+  const tables = [...wanted.keys()];
+  Dexie.ignoreTransaction(() =>
+    db.transaction("r", [...new Set(tables.map((t) => t.name))], () =>
+      Promise.all(
+        tables.map(async (t) => {
+          const keys = [...wanted.get(t)!];
+          const rows = await t.bulkGet(keys);
+          return new Map(keys.map((k, i) => [k, rows[i]]));
+        }),
+      ),
+    ),
+  ).then(
+    (byTable) => {
+      const found = new Map(tables.map((t, i) => [t, byTable[i]]));
+      for (const a of asks) a.resolve(a.keys.map((k) => found.get(a.table)!.get(k)));
+    },
+    (err) => asks.forEach((a) => a.reject(err)),
+  );
+}
+
+// Every follower that has started, so that a time in which writes may have gone
+// unheard reaches all of them (see the window's events at the end).
+const startedFollowers = new Set<KeyFollower>();
+
+/**
  * What follows a table by the keys each committed write names: one read at a
  * time, in order, so a later read's records always win. A change that names no
- * single keys, and any failed read, makes the next read a whole one.
+ * single keys makes the next read a whole one; so does a failed read, which
+ * then runs at the next use (a read of the value, a subscription, a wait for
+ * it). After a time in which this window may have missed a write (it was
+ * hidden, frozen or restored) the value is checked again: at once while
+ * someone listens, else at the next use.
  */
 export abstract class KeyFollower {
   private readonly listeners = new Set<() => void>();
   private readonly pending = new Set<number>();
   private whole = true;
+  private unchecked = false;
   private started = false;
+  private stopped = false;
   private running = false;
 
   /** Reads everything anew. */
   protected abstract readWhole(): Promise<void>;
   /** Reads just these keys, changed since the last read. */
   protected abstract readKeys(keys: number[]): Promise<void>;
+  /**
+   * Makes the value match the database again after writes may have gone
+   * unheard: a whole read, unless a follower knows a cheaper way that is as sure.
+   */
+  protected recheck(): Promise<void> {
+    return this.readWhole();
+  }
   /** After the reads have caught up with every change reported so far, or one failed. */
   protected caughtUp(_failure: { err: unknown } | null): void {}
 
   /** Calls `listener` after every new value; returns the unsubscribe. */
   subscribe(listener: () => void): () => void {
-    this.start();
     this.listeners.add(listener);
+    this.start();
     return () => this.listeners.delete(listener);
   }
 
   /** Which records a committed write changed; "all" for a change that names no single keys. */
   changed(keys: number[] | "all"): void {
     // Until the first read starts, that read sees the change anyway.
-    if (!this.started) return;
+    if (!this.started || this.stopped) return;
     if (keys === "all") this.whole = true;
     else for (const k of keys) this.pending.add(k);
     this.run();
   }
 
+  /** Writes may have happened that this window never heard of: check again now while listened to, else at the next use. */
+  mayHaveMissed(): void {
+    if (!this.started || this.stopped) return;
+    this.unchecked = true;
+    if (this.listeners.size > 0) this.run();
+  }
+
+  /** No more reads: the follower was replaced (a new database). */
+  stop(): void {
+    this.stopped = true;
+    startedFollowers.delete(this);
+  }
+
   protected get reading(): boolean {
     return this.running;
+  }
+
+  /** Whether the value may lag behind what this window knows of: a read runs or is due. */
+  protected get stale(): boolean {
+    return this.running || this.due;
+  }
+
+  protected get listened(): boolean {
+    return this.listeners.size > 0;
   }
 
   /** Makes the next read a whole one (now, when none runs). */
@@ -142,27 +273,39 @@ export abstract class KeyFollower {
     this.run();
   }
 
+  /** Starts following at the first use; at every later one, runs a read that is due. */
   protected start(): void {
-    if (this.started) return;
-    this.started = true;
-    this.run();
+    if (this.stopped) return;
+    if (!this.started) {
+      this.started = true;
+      startedFollowers.add(this);
+    }
+    if (this.due) this.run();
   }
 
   protected notify(): void {
     for (const listener of [...this.listeners]) listener();
   }
 
+  private get due(): boolean {
+    return this.whole || this.unchecked || this.pending.size > 0;
+  }
+
   private run() {
-    if (this.running) return;
+    if (this.running || this.stopped) return;
     this.running = true;
     void (async () => {
       let failure: { err: unknown } | null = null;
       try {
-        while (this.whole || this.pending.size > 0) {
+        while (this.due && !this.stopped) {
           if (this.whole) {
             this.whole = false;
+            this.unchecked = false;
             this.pending.clear();
             await this.readWhole();
+          } else if (this.unchecked) {
+            this.unchecked = false;
+            await this.recheck();
           } else {
             const keys = [...this.pending];
             this.pending.clear();
@@ -170,7 +313,7 @@ export abstract class KeyFollower {
           }
         }
       } catch (err) {
-        // The last value stays; the next change reads everything again.
+        // The last value stays, known to be stale: the next use reads everything again.
         this.whole = true;
         this.pending.clear();
         failure = { err };
@@ -182,15 +325,18 @@ export abstract class KeyFollower {
   }
 }
 
+/** Tells every started follower that this window may have missed writes. */
+export function recheckFollowers(): void {
+  for (const f of [...startedFollowers]) f.mayHaveMissed();
+}
+
 class FollowedTable<T extends { id: number }> extends KeyFollower implements LiveList<T> {
   private snapshot: RecordList<T> | undefined;
   private waiting: Array<{ resolve: (list: RecordList<T>) => void; reject: (err: unknown) => void }> = [];
 
   constructor(
-    private readonly read: {
-      whole: () => Promise<T[]>;
-      keys: (keys: number[]) => Promise<Array<T | undefined>>;
-    },
+    readonly db: InventoryDatabase,
+    private readonly table: Dexie.Table<T, number>,
   ) {
     super();
   }
@@ -202,20 +348,22 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
 
   settled(): Promise<RecordList<T>> {
     this.start();
-    if (!this.reading && this.snapshot) return Promise.resolve(this.snapshot);
+    if (!this.stale && this.snapshot) return Promise.resolve(this.snapshot);
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
-      // A read that failed before waits for the next change; this call reads now.
       if (!this.reading) this.readWholeNext();
     });
   }
 
+  // Records that did not change keep their objects, so a whole read after a
+  // bulk write or a check costs the pages only what changed.
   protected async readWhole() {
-    this.publish(await this.read.whole());
+    const fresh = await this.table.toArray();
+    this.publish(keepUnchanged(this.snapshot?.all ?? [], fresh));
   }
 
   protected async readKeys(keys: number[]) {
-    const rows = await this.read.keys(keys);
+    const rows = await readKeysTogether<T>(this.db, this.table, keys);
     this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
   }
 
@@ -235,20 +383,18 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
   }
 }
 
-function followTable<T extends { id: number }>(table: Dexie.Table<T, number>): FollowedTable<T> {
-  return new FollowedTable<T>({ whole: () => table.toArray(), keys: (keys) => table.bulkGet(keys) });
-}
-
 // The lists of the database they follow; made anew when the database is (tests).
 let lists: { db: InventoryDatabase; articles: FollowedTable<Article>; sections: FollowedTable<Section> } | null = null;
 
 function listsOfDb() {
   const db = getDb();
   if (lists?.db !== db) {
+    lists?.articles.stop();
+    lists?.sections.stop();
     lists = {
       db,
-      articles: followTable(db.articles as unknown as Dexie.Table<Article, number>),
-      sections: followTable(db.sections as unknown as Dexie.Table<Section, number>),
+      articles: new FollowedTable(db, db.articles as unknown as Dexie.Table<Article, number>),
+      sections: new FollowedTable(db, db.sections as unknown as Dexie.Table<Section, number>),
     };
   }
   return lists;
@@ -268,6 +414,20 @@ Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
     else if (PART(table) in parts) list.changed(keysOfRangeSet(parts[PART(table)]));
   }
 });
+
+// The database library hears of other windows' writes through a broadcast,
+// which misses a write whose window closed before announcing it and may miss
+// what arrives while this page is frozen: when the window shows again, is
+// resumed or comes back from the back-forward cache, every follower checks.
+if (typeof document !== "undefined" && typeof window !== "undefined") {
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "visible") recheckFollowers();
+  });
+  document.addEventListener("resume", recheckFollowers);
+  window.addEventListener("pageshow", (e) => {
+    if (e.persisted) recheckFollowers();
+  });
+}
 
 /** All articles, ascending id, kept in memory and following every write. */
 export function liveArticles(): LiveList<Article> {

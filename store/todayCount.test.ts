@@ -67,4 +67,30 @@ describe("liveTodayCount", () => {
     await bookMovement(id, 1, "zugang");
     await until(1);
   });
+
+  test.each<[string, () => void]>([
+    ["read", () => void liveTodayCount().current()],
+    ["subscribed to", () => liveTodayCount().subscribe(() => {})()],
+  ])("after midnight, with no write, the count is taken for the new day when it is %s", async (_label, use) => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 11, 15, 23, 59, 0));
+    const id = await oneArticle();
+    await bookMovement(id, 1, "zugang");
+    await bookMovement(id, 1, "zugang");
+    await until(2);
+    vi.setSystemTime(new Date(2026, 11, 16, 0, 0, 30));
+    use();
+    await until(0);
+  });
+
+  test("yesterday's figure is never handed out on the new day, not even while counting", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date(2026, 11, 15, 23, 59, 0));
+    const id = await oneArticle();
+    await bookMovement(id, 1, "zugang");
+    await until(1);
+    vi.setSystemTime(new Date(2026, 11, 16, 0, 0, 30));
+    expect(liveTodayCount().current()).toBeUndefined();
+    await until(0);
+  });
 });

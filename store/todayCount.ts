@@ -1,13 +1,13 @@
 // The number of movements booked today, counted once per window and then
 // followed by the keys each committed write names: counting the day's range of
 // the time index costs as much as the day has movements, and a busy day has
-// thousands, so a booking adds its one movement instead. The day is taken anew
-// at every change, as a count re-run would; a new day, a clear or any change
-// that names no single keys counts again.
+// thousands, so a booking adds its one movement instead. The day is looked at
+// whenever the count is read or subscribed to and at every change: a new day,
+// a clear or any change that names no single keys counts again.
 
 import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
-import { KeyFollower, keysOfRangeSet } from "./liveList";
+import { KeyFollower, keysOfRangeSet, readKeysTogether } from "./liveList";
 
 /** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
 export function startOfDay(now: Date): Date {
@@ -34,7 +34,21 @@ class TodayCount extends KeyFollower implements LiveCount {
 
   current(): number | undefined {
     this.start();
+    this.checkDay();
     return this.value;
+  }
+
+  subscribe(listener: () => void): () => void {
+    const unsubscribe = super.subscribe(listener);
+    this.checkDay();
+    return unsubscribe;
+  }
+
+  // Yesterday's figure is no figure for today: none until the new day is counted.
+  private checkDay() {
+    if (this.value === undefined || startOfDay(new Date()).getTime() === this.day) return;
+    this.value = undefined;
+    this.readWholeNext();
   }
 
   protected readWhole() {
@@ -46,9 +60,11 @@ class TodayCount extends KeyFollower implements LiveCount {
     if (day !== this.day) return this.countAll(day);
     const keys = changed.filter((k) => k > this.maxId && !this.seen.has(k));
     if (keys.length === 0) return;
-    const rows = await this.db.movements.bulkGet(keys);
+    const rows = await readKeysTogether(this.db, this.db.movements, keys);
     // A movement that is gone was deleted: only a new count is sure.
     if (rows.some((m) => m === undefined)) return this.readWholeNext();
+    // The day turned meanwhile: the new day's count is due, this one's figure is no longer.
+    if (this.value === undefined) return;
     let added = 0;
     for (const m of rows) {
       this.seen.add(m!.id);
@@ -90,6 +106,9 @@ Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
 /** The number of movements booked strictly after today's local midnight, following every write. */
 export function liveTodayCount(): LiveCount {
   const db = getDb();
-  if (followed?.db !== db) followed = new TodayCount(db);
+  if (followed?.db !== db) {
+    followed?.stop();
+    followed = new TodayCount(db);
+  }
   return followed;
 }

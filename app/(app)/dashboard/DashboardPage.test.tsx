@@ -1,8 +1,9 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, type Movement } from "@/store";
+import { bookMovement, countMovementsAfter, createArticle, ensureSection, movementsNewestFirst, type Movement } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, articleRecord } from "@/store/testing";
+import { replaceDataTables } from "@/store/transfer";
 
 const push = vi.fn();
 const printReorderList = vi.fn();
@@ -17,6 +18,23 @@ function movement(p: Partial<Movement>): Omit<Movement, "id"> {
 }
 const card = (heading: string) => screen.getByRole("heading", { name: heading }).closest(".card") as HTMLElement;
 const statFigure = (label: string) => screen.getByText(label).parentElement!.nextElementSibling!.textContent;
+const latestRows = () => within(card("Letzte Bewegungen")).queryAllByRole("listitem").map((li) => li.textContent);
+
+// Another window's write whose report never arrived here: straight into the database.
+async function unheardPut(table: string, record: object) {
+  const raw = await new Promise<IDBDatabase>((res, rej) => {
+    const r = indexedDB.open("kistenwart");
+    r.onsuccess = () => res(r.result);
+    r.onerror = () => rej(r.error);
+  });
+  await new Promise<void>((res, rej) => {
+    const tx = raw.transaction(table, "readwrite");
+    tx.objectStore(table).put(record);
+    tx.oncomplete = () => res();
+    tx.onerror = () => rej(tx.error);
+  });
+  raw.close();
+}
 
 beforeEach(async () => {
   vi.useFakeTimers({ toFake: ["Date"] });
@@ -98,5 +116,65 @@ describe("DashboardPage", () => {
     fireEvent.change(input, { target: { value: " Rohr DN" } });
     fireEvent.submit(input.closest("form")!);
     expect(push).toHaveBeenCalledWith("/artikel?q=%20Rohr%20DN");
+  });
+
+  test("a restore that keeps a movement's id but changes it shows the new row", async () => {
+    const s = await ensureSection("Rohre");
+    await getDb().movements.add(movement({ label: "R-1 · Rohr", delta: 2 }));
+    render(<DashboardPage />);
+    await waitFor(() => expect(latestRows()).toEqual([expect.stringMatching(/^R-1 · Rohr.*\+2 m$/)]));
+    await replaceDataTables({
+      sections: [{ id: s, name: "Rohre", farbe: "#fbbf24", createdAt: NOW }],
+      articles: [articleRecord({ id: 1, sectionId: s })],
+      movements: [{ ...movement({ label: "R-1 · Rohr verkauft", delta: -3 }), id: 1 }],
+      inventuren: [],
+    });
+    await waitFor(() => expect(latestRows()).toEqual([expect.stringMatching(/^R-1 · Rohr verkauft.*-3 m$/)]));
+  });
+
+  test("left open over midnight with no write, the page shows the new day's date and counts it", async () => {
+    vi.useFakeTimers({ toFake: ["Date", "setTimeout", "clearTimeout"] });
+    vi.setSystemTime(new Date(2026, 11, 15, 23, 59, 30));
+    await ensureSection("Rohre");
+    await getDb().movements.bulkAdd([movement({ createdAt: new Date(2026, 11, 15, 8) }), movement({ createdAt: new Date(2026, 11, 15, 9) })]);
+    render(<DashboardPage />);
+    await vi.waitFor(() => expect(statFigure("Bewegungen heute")).toBe("2"));
+    expect(screen.getByText("Dienstag, 15. Dezember 2026")).toBeTruthy();
+    act(() => vi.advanceTimersByTime(31_000));
+    await vi.waitFor(() => expect(screen.getByText("Mittwoch, 16. Dezember 2026")).toBeTruthy());
+    await vi.waitFor(() => expect(statFigure("Bewegungen heute")).toBe("0"));
+  });
+
+  test("a write another window made unheard shows once the window is visible again", async () => {
+    const s = await ensureSection("Rohre");
+    const id = await createArticle(articleInput({ artikelnummer: "R-1", name: "Rohr", sectionId: s, menge: 0 }));
+    render(<DashboardPage />);
+    await waitFor(() => expect(statFigure("Artikel")).toBe("1"));
+    await unheardPut("articles", { ...articleRecord({ id: id + 1, artikelnummer: "R-2", sectionId: s }) });
+    await unheardPut("movements", { ...movement({ label: "R-2 · von nebenan", delta: 4 }), id: 99 });
+    await new Promise((r) => setTimeout(r, 30));
+    expect(statFigure("Artikel")).toBe("1");
+    document.dispatchEvent(new Event("visibilitychange"));
+    await waitFor(() => expect(statFigure("Artikel")).toBe("2"));
+    await waitFor(() => expect(latestRows()[0]).toMatch(/^R-2 · von nebenan.*\+4 m$/));
+    await waitFor(() => expect(statFigure("Bewegungen heute")).toBe("1"));
+  });
+
+  test("after bookings the page shows what a fresh read of the database gives", async () => {
+    const s = await ensureSection("Rohre");
+    const ids = [];
+    for (const n of ["R-1", "R-2", "R-3"]) ids.push(await createArticle(articleInput({ artikelnummer: n, sectionId: s, menge: 5, ekPreis: 2, mindestbestand: 4 })));
+    render(<DashboardPage />);
+    await waitFor(() => expect(statFigure("Artikel")).toBe("3"));
+    for (let i = 0; i < 10; i++) await bookMovement(ids[i % 3], i % 2 ? -1 : 1, i % 2 ? "entnahme" : "zugang");
+    const articles = await getDb().articles.toArray();
+    const newest = await movementsNewestFirst(8);
+    const today = await countMovementsAfter(new Date(2026, 11, 15));
+    await waitFor(() => {
+      expect(latestRows()).toEqual(newest.map((m) => `${m.label}15.12.2026, 09:30${m.delta > 0 ? "+" : ""}${m.delta} Stück`));
+      expect(statFigure("Bewegungen heute")).toBe(String(today));
+      expect(statFigure("Lagerwert")).toBe(`${articles.reduce((sum, a) => sum + a.menge * 2, 0).toFixed(2).replace(".", ",")}\u00a0€`);
+      expect(statFigure("Unter Mindestbestand")).toBe(String(articles.filter((a) => a.menge <= 4).length));
+    });
   });
 });

@@ -2,17 +2,16 @@
 // The start page: four key figures, critical stock, latest movements, the
 // sections as links and a quick search; a welcome card on an empty database.
 
-import { useLiveQuery } from "dexie-react-hooks";
 import { ChevronRight, Package, Printer, Search, TriangleAlert } from "lucide-react";
 import Link from "next/link";
 import { useRouter } from "next/navigation";
-import { memo, useMemo, useRef, useState } from "react";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import { formatFullDate, formatMoney, formatNumber } from "@/shared/format";
 import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
-import { useArticleList, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
-import { movementsNewestFirst, seedDemoData, type Article, type Movement, type Section } from "@/store";
+import { pace, useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
+import { sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
   criticalDetail,
@@ -25,14 +24,23 @@ import {
 const LATEST_COUNT = 8;
 const CRITICAL_SHOWN = 6;
 
+// A booking changes one or two of the figures; the other cards keep their render.
+const Stat = memo(StatCard);
+
+// A lone write shows at once; a run of them (another window booking fast)
+// re-renders the page every 100 ms rather than once per write.
+const PACE = pace(100);
+
 export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
-  const sections = useSectionList()?.all;
-  const articles = useArticleList()?.all;
-  // An index-limited journal read: never the whole movements table.
-  const latest = useLiveQuery(() => movementsNewestFirst(LATEST_COUNT));
+  const sections = useSectionList(PACE)?.all;
+  const articles = useArticleList(PACE)?.all;
+  // Read once through the time index, then followed by the keys of each write.
+  const latest = useLatestMovements(LATEST_COUNT, PACE);
   // Followed by the keys of each write: a range count costs as much as the day has movements.
-  const today = useTodayCount();
+  const today = useTodayCount(PACE);
+  // A page left open over midnight shows the new day's date and counts it.
+  const day = useDayTurn();
 
   // Followed from the list before: a booking swaps its record in, and the
   // cards below re-render only when what they show changed.
@@ -50,18 +58,18 @@ export function DashboardPage() {
 
   return (
     <div className="space-y-6">
-      <Header />
+      <Header day={day} />
 
       <div className="grid grid-cols-2 gap-4 lg:grid-cols-4">
-        <StatCard label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
-        <StatCard label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
-        <StatCard
+        <Stat label="Artikel" wert={String(articles.length)} sub={`in ${sections.length} Sektionen`} />
+        <Stat label="Lagerwert" wert={formatMoney(value)} sub="Menge × EK-Preis" />
+        <Stat
           label="Unter Mindestbestand"
           wert={String(critical.length)}
           tone={critical.length > 0 ? "warn" : "ok"}
           sub={critical.length > 0 ? "Nachschub prüfen" : "Alles im grünen Bereich"}
         />
-        <StatCard label="Bewegungen heute" wert={String(today ?? 0)} sub="Zu- & Abgänge" />
+        <Stat label="Bewegungen heute" wert={String(today ?? 0)} sub="Zu- & Abgänge" />
       </div>
 
       <div className="grid gap-4 lg:grid-cols-2">
@@ -74,14 +82,37 @@ export function DashboardPage() {
   );
 }
 
-function Header() {
+// Re-renders the page when the local day changes: at midnight, and within a
+// minute after a sleep of the machine, whose timers do not run meanwhile.
+function useDayTurn(): number {
+  const [day, setDay] = useState(() => startOfDay(new Date()).getTime());
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout>;
+    const arm = () => {
+      const now = new Date();
+      const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate() + 1).getTime();
+      timer = setTimeout(() => {
+        const today = startOfDay(new Date()).getTime();
+        if (today !== day) setDay(today);
+        else arm();
+      }, Math.min(midnight - now.getTime() + 1, 60_000));
+    };
+    arm();
+    return () => clearTimeout(timer);
+  }, [day]);
+  return day;
+}
+
+// Made once per day: a date format costs about a millisecond, and a booking re-renders the page.
+const Header = memo(function Header({ day }: { day: number }) {
   const router = useRouter();
   const [suche, setSuche] = useState("");
+  const dateLine = useMemo(() => formatFullDate(new Date(day)), [day]);
   return (
     <div className="flex flex-wrap items-start justify-between gap-4">
       <div>
         <h1 className="text-2xl font-bold">Dashboard</h1>
-        <p className="mt-1 text-sm text-mut">{formatFullDate(new Date())}</p>
+        <p className="mt-1 text-sm text-mut">{dateLine}</p>
       </div>
       <form
         role="search"
@@ -101,7 +132,7 @@ function Header() {
       </form>
     </div>
   );
-}
+});
 
 const CriticalCard = memo(function CriticalCard({
   critical,
@@ -156,24 +187,31 @@ const CriticalCard = memo(function CriticalCard({
   );
 });
 
-// A movement never changes once stored: a row is kept as long as its id is.
+// A restore can give an id other contents: a row is kept only while its record holds the same.
 const LatestRow = memo(
   function LatestRow({ movement }: { movement: Movement }) {
     return <MovementRow movement={movement} title={movement.label} />;
   },
-  (prev, next) => prev.movement.id === next.movement.id,
+  (prev, next) => sameRecord(prev.movement, next.movement),
 );
+
+// Rendered once: every booking re-renders the list below it.
+const LatestHeading = memo(function LatestHeading() {
+  return (
+    <div className="mb-3 flex items-center justify-between gap-2">
+      <h2 className="font-semibold">Letzte Bewegungen</h2>
+      <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
+        Alle
+        <ChevronRight size={13} />
+      </Link>
+    </div>
+  );
+});
 
 const LatestCard = memo(function LatestCard({ latest }: { latest: readonly Movement[] }) {
   return (
     <section className="card p-5">
-      <div className="mb-3 flex items-center justify-between gap-2">
-        <h2 className="font-semibold">Letzte Bewegungen</h2>
-        <Link href="/bewegungen" className="flex items-center gap-1 text-xs text-mut hover:text-ink">
-          Alle
-          <ChevronRight size={13} />
-        </Link>
-      </div>
+      <LatestHeading />
       {latest.length === 0 ? (
         <p className="py-6 text-center text-sm text-mut">Noch keine Buchungen.</p>
       ) : (

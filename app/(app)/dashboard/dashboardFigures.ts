@@ -43,6 +43,21 @@ export interface ArticleFigures<T extends Pick<Article, "id" | "sectionId" | "me
   critical: readonly T[];
   counts: ReadonlyMap<number, number>;
   value: number;
+  /** Each record's stock value, by position in `source`. */
+  values: Float64Array;
+}
+
+function stockValues(source: ReadonlyArray<Pick<Article, "menge" | "ekPreis">>): Float64Array {
+  const values = new Float64Array(source.length);
+  for (let i = 0; i < source.length; i++) values[i] = stockValue(source[i]);
+  return values;
+}
+
+// The same sum in the same order as totalStockValue, over numbers that lie side by side.
+function sumOf(values: Float64Array): number {
+  let sum = 0;
+  for (let i = 0; i < values.length; i++) sum += values[i];
+  return sum;
 }
 
 /**
@@ -51,23 +66,34 @@ export interface ArticleFigures<T extends Pick<Article, "id" | "sectionId" | "me
  * their objects when no change touched them and are patched from the changed
  * records otherwise; when records came or went, everything is counted anew.
  * The stock value is always summed anew, so it equals the sum after a reload
- * to the last bit (a running total would drift).
+ * to the last bit (a running total would drift); the records' values are kept
+ * side by side and only the changed ones are taken again, as reading two
+ * fields of 10,000 records scattered in memory costs most of the sum.
  */
 export function followFigures<T extends Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">>(
   prev: ArticleFigures<T> | null,
   source: readonly T[],
 ): ArticleFigures<T> {
   if (prev?.source === source) return prev;
-  const value = totalStockValue(source);
   const changes: Array<[T, T]> = [];
+  const at: number[] = [];
   let aligned = prev !== null && prev.source.length === source.length;
   for (let i = 0; aligned && i < source.length; i++) {
     const before = prev!.source[i];
     if (before === source[i]) continue;
     if (before.id !== source[i].id) aligned = false;
-    else changes.push([before, source[i]]);
+    else {
+      changes.push([before, source[i]]);
+      at.push(i);
+    }
   }
-  if (!prev || !aligned) return { source, critical: criticalArticles(source), counts: articleCountBySection(source), value };
+  if (!prev || !aligned) {
+    const values = stockValues(source);
+    return { source, critical: criticalArticles(source), counts: articleCountBySection(source), value: sumOf(values), values };
+  }
+  const values = prev.values.slice();
+  changes.forEach(([, b], k) => (values[at[k]] = stockValue(b)));
+  const value = sumOf(values);
 
   let counts = prev.counts;
   for (const [a, b] of changes) {
@@ -86,5 +112,5 @@ export function followFigures<T extends Pick<Article, "id" | "sectionId" | "meng
     const byId = new Map(changes.map(([, b]) => [b.id, b]));
     critical = critical.map((a) => byId.get(a.id) ?? a);
   }
-  return { source, critical, counts, value };
+  return { source, critical, counts, value, values };
 }

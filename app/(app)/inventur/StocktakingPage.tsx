@@ -29,7 +29,7 @@ import {
   type StocktakeRecord,
 } from "@/store";
 import { CountStore } from "./countStore";
-import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus, signedQuantity } from "./countRows";
+import { finishQuestion, followListing, progressLine, renderedRuns, rowStatus, signedQuantity, type Listing } from "./countRows";
 
 export function StocktakingPage() {
   // undefined until window storage has been read, null when no stocktake runs.
@@ -217,7 +217,12 @@ interface CountViewProps {
 
 function CountView({ store, articles, sections, busy, onAbort, onFinish }: CountViewProps) {
   const [filter, setFilter] = useState("");
-  const listed = useMemo(() => listedSections(sections, articles, filter), [sections, articles, filter]);
+  // A booking swaps its record into its section's table; the other tables keep their lists and do not re-render.
+  const lastListing = useRef<Listing | null>(null);
+  const listed = useMemo(() => {
+    lastListing.current = followListing(lastListing.current, sections, articles, filter);
+    return lastListing.current.listed;
+  }, [sections, articles, filter]);
   return (
     <div className="space-y-5">
       <div className="flex flex-wrap items-start justify-between gap-4">

@@ -1,7 +1,7 @@
 import { describe, expect, test } from "vitest";
 import { articleRecord } from "@/store/testing";
 import type { Section } from "@/store";
-import { finishQuestion, listedSections, progressLine, renderedRuns, rowStatus } from "./countRows";
+import { finishQuestion, followListing, listedSections, progressLine, renderedRuns, rowStatus } from "./countRows";
 
 describe("row status", () => {
   const rohr = { menge: 10, einheit: "m" };
@@ -56,6 +56,35 @@ describe("listed sections", () => {
     ["nothing matches", "xyz", []],
   ])("%s", (_label, filter, expected) => {
     expect(shown(filter)).toEqual(expected);
+  });
+
+  // After a change of one record the listing equals the one listed afresh; a
+  // booking leaves every other section's list as the same object.
+  test.each<[string, string, Partial<(typeof articles)[number]>, "patched" | "anew"]>([
+    ["a booking", "", { menge: 7 }, "patched"],
+    ["a booking under a filter", "rohr", { menge: 7 }, "patched"],
+    ["a renamed number moves the row", "", { artikelnummer: "R-99" }, "anew"],
+    ["a name the filter no longer finds", "rohr kurz", { name: "Stab" }, "anew"],
+    ["a storage location the filter now finds", "halle", { lagerort: "Halle 3" }, "anew"],
+    ["another section", "", { sectionId: 2 }, "anew"],
+  ])("%s", (_label, filter, change, how) => {
+    const before = followListing(null, sections, articles, filter);
+    const next = articles.map((a) => (a.id === 2 ? { ...a, ...change } : a));
+    const after = followListing(before, sections, next, filter);
+    expect(after.listed).toEqual(listedSections(sections, next, filter));
+    if (how === "patched") {
+      after.listed.forEach((l, k) => {
+        if (l.articles.some((a) => a.id === 2)) expect(l.articles).not.toBe(before.listed[k].articles);
+        else expect(l).toBe(before.listed[k]);
+      });
+    }
+  });
+
+  test("an article that came or went lists anew; the same inputs give the same listing", () => {
+    const before = followListing(null, sections, articles, "");
+    expect(followListing(before, sections, articles, "")).toBe(before);
+    const fewer = articles.filter((a) => a.id !== 3);
+    expect(followListing(before, sections, fewer, "").listed).toEqual(listedSections(sections, fewer, ""));
   });
 });
 

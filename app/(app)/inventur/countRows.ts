@@ -62,6 +62,56 @@ export function listedSections(sections: readonly Section[], articles: readonly 
   return out;
 }
 
+/** The listed sections for the article list `articles` (ascending id) and the filter. */
+export interface Listing {
+  sections: readonly Section[];
+  articles: readonly Article[];
+  filter: string;
+  listed: readonly ListedSection[];
+}
+
+/**
+ * The listing from the one before, whose unchanged records are the same
+ * objects: when only records changed that keep their section and the fields
+ * the filter and the order look at (a booking), each takes its old place and
+ * only its section gets a new list; everything else is listed anew.
+ */
+export function followListing(prev: Listing | null, sections: readonly Section[], articles: readonly Article[], filter: string): Listing {
+  if (prev && prev.sections === sections && prev.articles === articles && prev.filter === filter) return prev;
+  const changes = prev && prev.sections === sections && prev.filter === filter ? changedRecords(prev.articles, articles) : null;
+  if (!prev || !changes || !changes.every(([a, b]) => keepsPlace(a, b))) {
+    return { sections, articles, filter, listed: listedSections(sections, articles, filter) };
+  }
+  let listed = prev.listed;
+  for (const [, b] of changes) {
+    const k = listed.findIndex((l) => l.section.id === b.sectionId);
+    if (k < 0) continue;
+    const i = listed[k].articles.findIndex((a) => a.id === b.id);
+    if (i < 0) continue;
+    const rows = listed[k].articles.slice();
+    rows[i] = b;
+    if (listed === prev.listed) listed = listed.slice();
+    (listed as ListedSection[])[k] = { section: listed[k].section, articles: rows };
+  }
+  return { sections, articles, filter, listed };
+}
+
+const keepsPlace = (a: Article, b: Article) =>
+  a.sectionId === b.sectionId && a.artikelnummer === b.artikelnummer && a.name === b.name && a.lagerort === b.lagerort;
+
+// Pairs of (before, after) for the records that differ between two lists in
+// ascending id order; null when records came or went.
+function changedRecords(before: readonly Article[], after: readonly Article[]): Array<[Article, Article]> | null {
+  if (before.length !== after.length) return null;
+  const out: Array<[Article, Article]> = [];
+  for (let i = 0; i < after.length; i++) {
+    if (before[i] === after[i]) continue;
+    if (before[i].id !== after[i].id) return null;
+    out.push([before[i], after[i]]);
+  }
+  return out;
+}
+
 export function progressLine(counted: number, total: number): string {
   return `${counted} / ${total} gezählt (${progressPercent(counted, total)} %)`;
 }

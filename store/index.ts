@@ -11,6 +11,7 @@ export * from "./todayCount";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./liveReorder";
 export * from "./stocktake";
 export * from "./reports";
 export * from "./transfer";

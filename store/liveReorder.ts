@@ -62,8 +62,9 @@ function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number
 
 class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private value: readonly ReorderSuggestion[] | undefined;
-  // The window's movements, ascending time, all of them after `from`, and
-  // every id up to `maxId` (the highest when the window was read) or in `seen`.
+  // The window's movements, ascending time, all of them after `from`: those
+  // of the last whole read, whose highest id is `maxId`, and those in `seen`,
+  // read by their keys since. A reported key up to `maxId` was in that read.
   private window: Held[] = [];
   private from = 0;
   private maxId = 0;
@@ -137,12 +138,11 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     this.forced = false;
     try {
       const from = Date.now() - REORDER_WINDOW_MS;
-      const movements = this.db.movements;
-      const [rows, last] = await this.db.transaction("r", movements, () =>
-        Promise.all([movements.where("createdAt").above(new Date(from)).toArray(), movements.orderBy(":id").lastKey()]),
-      );
-      const window = rows.map(held);
-      const maxId = typeof last === "number" ? last : 0;
+      const window = (await this.db.movements.where("createdAt").above(new Date(from)).toArray()).map(held);
+      // Ids are handed out in order, so a movement that commits after this read
+      // has a higher id than any it found.
+      let maxId = 0;
+      for (const h of window) if (h.id > maxId) maxId = h.id;
       // A re-read that finds what was held (less what has aged out) changes nothing.
       const same =
         this.loaded && !forced && maxId === this.maxId && sameIds(window, this.window.filter((h) => h.at > from));

@@ -143,6 +143,14 @@ const cases: Case[] = [
     listed: ["R-3", "R-4", "R-5", "R-1"],
   },
   {
+    label: "a single withdrawal removed by its key",
+    write: async (f) => {
+      const [w] = await getDb().movements.where("articleId").equals(f.r5).toArray();
+      await getDb().movements.delete(w.id);
+    },
+    listed: ["R-3", "R-1"],
+  },
+  {
     label: "all data deleted",
     write: () => deleteAllData(),
     listed: [],

@@ -24,34 +24,33 @@ export interface LiveSuggestions {
   follow(listener: (list: readonly ReorderSuggestion[]) => void): () => void;
 }
 
-// What the window needs of one movement.
-interface Held {
+// What the window needs of one withdrawal.
+interface Withdrawal {
   id: number;
   at: number;
   articleId: number;
-  /** The withdrawn quantity; null for any other type. */
-  withdrawn: number | null;
+  amount: number;
 }
 
-const held = (m: Movement): Held => ({
+const withdrawal = (m: Movement): Withdrawal => ({
   id: m.id,
   at: m.createdAt.getTime(),
   articleId: m.articleId,
-  withdrawn: m.typ === "entnahme" ? Math.abs(m.delta) : null,
+  amount: Math.abs(m.delta),
 });
 
 // The time index's order: by time, equal times by id.
-const before = (a: Held, b: Held) => a.at - b.at || a.id - b.id;
+const before = (a: Withdrawal, b: Withdrawal) => a.at - b.at || a.id - b.id;
 
-function insertSorted(list: Held[], h: Held): void {
+function insertSorted(list: Withdrawal[], w: Withdrawal): void {
   let lo = 0;
   let hi = list.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (before(list[mid], h) < 0) lo = mid + 1;
+    if (before(list[mid], w) < 0) lo = mid + 1;
     else hi = mid;
   }
-  list.splice(lo, 0, h);
+  list.splice(lo, 0, w);
 }
 
 function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number }>): boolean {
@@ -62,16 +61,15 @@ function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number
 
 class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private value: readonly ReorderSuggestion[] | undefined;
-  // The window's movements, ascending time, all of them after `from`: those
-  // of the last whole read, whose highest id is `maxId`, and those in `seen`,
-  // read by their keys since. A reported key up to `maxId` was in that read.
-  private window: Held[] = [];
+  // The window's withdrawals in the time index's order, all of them after
+  // `from`: those of the last whole read, which found movements up to id
+  // `maxId`, and those read by their keys since (`seen`). A reported key up
+  // to `maxId` was in that read.
+  private withdrawals: Withdrawal[] = [];
   private from = 0;
   private maxId = 0;
   private loaded = false;
   private readonly seen = new Set<number>();
-  // The window's withdrawals per article, ascending time: summed in the order a fresh read delivers them.
-  private readonly withdrawals = new Map<number, Held[]>();
   // The articles the last computation used and its listed suggestions by article id.
   private used: RecordList<Article> | undefined;
   private readonly listed = new Map<number, ReorderSuggestion>();
@@ -138,20 +136,25 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     this.forced = false;
     try {
       const from = Date.now() - REORDER_WINDOW_MS;
-      const window = (await this.db.movements.where("createdAt").above(new Date(from)).toArray()).map(held);
-      // Ids are handed out in order, so a movement that commits after this read
-      // has a higher id than any it found.
+      const rows = await this.db.movements.where("createdAt").above(new Date(from)).toArray();
+      // Ids are handed out in order, so a movement that commits after this
+      // read has a higher id than any it found.
       let maxId = 0;
-      for (const h of window) if (h.id > maxId) maxId = h.id;
+      const withdrawals: Withdrawal[] = [];
+      for (const m of rows) {
+        if (m.id > maxId) maxId = m.id;
+        if (m.typ === "entnahme") withdrawals.push(withdrawal(m));
+      }
       // A re-read that finds what was held (less what has aged out) changes nothing.
       const same =
-        this.loaded && !forced && maxId === this.maxId && sameIds(window, this.window.filter((h) => h.at > from));
-      this.window = window;
+        this.loaded &&
+        !forced &&
+        maxId === this.maxId &&
+        sameIds(withdrawals, this.withdrawals.filter((w) => w.at > from));
+      this.withdrawals = withdrawals;
       this.from = from;
       this.maxId = maxId;
       this.seen.clear();
-      this.withdrawals.clear();
-      for (const h of window) if (h.withdrawn !== null) this.withdrawalsOf(h.articleId).push(h);
       this.dirty = "all";
       this.loaded = true;
       if (!same || this.due) this.schedule();
@@ -176,12 +179,11 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       if (keys[i] <= this.maxId || this.seen.has(keys[i])) continue;
       this.seen.add(keys[i]);
       added = true;
-      const h = held(m);
-      if (h.at <= this.from) continue;
-      insertSorted(this.window, h);
-      if (h.withdrawn === null) continue;
-      insertSorted(this.withdrawalsOf(h.articleId), h);
-      if (this.dirty !== "all") this.dirty.add(h.articleId);
+      if (m.typ !== "entnahme") continue;
+      const w = withdrawal(m);
+      if (w.at <= this.from) continue;
+      insertSorted(this.withdrawals, w);
+      if (this.dirty !== "all") this.dirty.add(w.articleId);
     }
     if (added) this.schedule();
   }
@@ -200,12 +202,6 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     const now = this.articles.current();
     if (!now) return;
     if (this.due || !this.used || !sameIds(this.used.all, now.all)) this.schedule();
-  }
-
-  private withdrawalsOf(articleId: number): Held[] {
-    let list = this.withdrawals.get(articleId);
-    if (!list) this.withdrawals.set(articleId, (list = []));
-    return list;
   }
 
   // One computation at a time; changes meanwhile make one more.
@@ -235,67 +231,69 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     // The clock went back: movements not held may be inside the window again.
     if (from < this.from) return this.changedWholeNext();
     this.ageOut(from);
-    const dirty = this.dirty;
-    this.dirty = new Set();
     const prev = this.used;
+    const ids = this.dirty === "all" || !prev ? "all" : this.changedArticles(prev, articles, this.dirty);
+    this.dirty = new Set();
     this.used = articles;
+    const consumption = this.consumption(ids);
     let changed = this.value === undefined;
     const update = (id: number, artikel: Article | undefined) => {
-      const s = artikel ? reorderSuggestionFor(artikel, this.consumptionOf(id)) : null;
+      const s = artikel ? reorderSuggestionFor(artikel, consumption.get(id) ?? 0) : null;
       if (s) this.listed.set(id, s);
       else if (!this.listed.delete(id)) return;
       changed = true;
     };
-    if (dirty === "all" || !prev) {
+    if (ids === "all") {
       this.listed.clear();
       changed = true;
       for (const a of articles.all) update(a.id, a);
     } else {
-      for (const id of dirty) update(id, articles.get(id));
-      // Records that differ from the last computation's (the list keeps unchanged ones as they were).
-      const [was, is] = [prev.all, articles.all];
-      let i = 0;
-      let j = 0;
-      while (i < was.length || j < is.length) {
-        const a = was[i];
-        const b = is[j];
-        if (b === undefined || (a !== undefined && a.id < b.id)) {
-          update(a.id, undefined);
-          i++;
-        } else if (a === undefined || b.id < a.id) {
-          if (!dirty.has(b.id)) update(b.id, b);
-          j++;
-        } else {
-          if (a !== b && !dirty.has(b.id)) update(b.id, b);
-          i++;
-          j++;
-        }
-      }
+      for (const id of ids) update(id, articles.get(id));
     }
     this.valueRun = run;
     if (changed) this.value = [...this.listed.values()].sort(compareSuggestions);
     if (changed || this.waiting > 0) this.notify();
   }
 
-  // Movements at or before the window's start leave the consumption.
+  // The articles whose withdrawals changed, and those whose record differs
+  // from the last computation's: added, removed or written (the list keeps an
+  // unchanged record as the same object).
+  private changedArticles(was: RecordList<Article>, is: RecordList<Article>, ids: Set<number>): Set<number> {
+    const [a, b] = [was.all, is.all];
+    let i = 0;
+    let j = 0;
+    while (i < a.length || j < b.length) {
+      if (j >= b.length || (i < a.length && a[i].id < b[j].id)) ids.add(a[i++].id);
+      else if (i >= a.length || b[j].id < a[i].id) ids.add(b[j++].id);
+      else {
+        if (a[i] !== b[j]) ids.add(b[j].id);
+        i++;
+        j++;
+      }
+    }
+    return ids;
+  }
+
+  // Withdrawals at or before the window's start leave the consumption.
   private ageOut(from: number) {
     let n = 0;
-    while (n < this.window.length && this.window[n].at <= from) {
-      const h = this.window[n++];
-      if (h.withdrawn === null) continue;
-      const list = this.withdrawals.get(h.articleId)!;
-      list.splice(list.indexOf(h), 1);
-      if (list.length === 0) this.withdrawals.delete(h.articleId);
-      if (this.dirty !== "all") this.dirty.add(h.articleId);
+    while (n < this.withdrawals.length && this.withdrawals[n].at <= from) {
+      if (this.dirty !== "all") this.dirty.add(this.withdrawals[n].articleId);
+      n++;
     }
-    if (n > 0) this.window.splice(0, n);
+    if (n > 0) this.withdrawals.splice(0, n);
     this.from = from;
   }
 
-  private consumptionOf(articleId: number): number {
-    let sum = 0;
-    for (const h of this.withdrawals.get(articleId) ?? []) sum += h.withdrawn!;
-    return sum;
+  // Each article's withdrawals summed in the order a fresh read of the window delivers them.
+  private consumption(ids: Set<number> | "all"): Map<number, number> {
+    const out = new Map<number, number>();
+    if (ids !== "all" && ids.size === 0) return out;
+    for (const w of this.withdrawals) {
+      if (ids !== "all" && !ids.has(w.articleId)) continue;
+      out.set(w.articleId, (out.get(w.articleId) ?? 0) + w.amount);
+    }
+    return out;
   }
 }
 

@@ -212,6 +212,8 @@ describe("liveReorderSuggestions", () => {
       const last = (await getDb().movements.orderBy(":id").lastKey()) as number;
       const named = keys(f, last > lastBefore ? last : undefined);
       expect(calls).toEqual({ movementsWhole: 0, movementKeys: named.movements, articlesWhole: 0, articleKeys: named.articles });
+      // One computation for the write, after both its records were read.
+      expect(lists).toHaveLength(2);
     }
     expect(numbers(lists.at(-1))).toEqual(listed);
     expect(lists.at(-1)).toEqual(await computeReorderSuggestions());
@@ -227,7 +229,6 @@ describe("liveReorderSuggestions", () => {
     await vi.waitFor(() => expect(liveArticles().current()?.get(f.r4)?.mindestbestand).toBe(10));
     await quiet();
     expect(lists).toHaveLength(1);
-    expect(numbers(liveReorderSuggestions().current())).toEqual(["R-3", "R-5", "R-1"]);
 
     await bookMovement(f.r2, 1, "zugang");
     await vi.waitFor(() => expect(lists).toHaveLength(2));
@@ -236,19 +237,25 @@ describe("liveReorderSuggestions", () => {
     stop();
   });
 
-  test("a page opened again computes for the records as they are now, edits included", async () => {
+  test("with no page open bookings read nothing; the page opened again reads their keys together and shows edits too", async () => {
     const f = await fixture();
     const first = follow();
     await vi.waitFor(() => expect(first.lists).toHaveLength(1));
     first.stop();
+    const reads = watchReads();
+    await bookMovement(f.r1, 5, "zugang");
+    await bookMovement(f.r2, -99, "entnahme");
     const { id: _id, menge: _m, createdAt: _c, updatedAt: _u, ...data } = (await getDb().articles.get(f.r4))!;
     await updateArticle(f.r4, { ...data, mindestbestand: 10 });
     await vi.waitFor(() => expect(liveArticles().current()?.get(f.r4)?.mindestbestand).toBe(10));
+    await quiet();
+    expect(reads.movementKeys).not.toHaveBeenCalled();
 
-    const reads = watchReads();
     const again = follow();
     await vi.waitFor(() => expect(again.lists).toHaveLength(1));
-    expect(numbers(again.lists[0])).toEqual(["R-3", "R-4", "R-5", "R-1"]);
+    expect(numbers(again.lists[0])).toEqual(["R-2", "R-3", "R-4", "R-5"]);
+    const last = (await getDb().movements.orderBy(":id").lastKey()) as number;
+    expect(reads.movementKeys.mock.calls).toEqual([[[last - 1, last]]]);
     expect(reads.movementsWhole).not.toHaveBeenCalled();
     expect(reads.articlesWhole).not.toHaveBeenCalled();
     vi.restoreAllMocks();

@@ -4,8 +4,10 @@
 // write names, and a new computation touches only the articles whose record or
 // withdrawals changed. As with two counts of the tables, a computation follows
 // only a write that adds or removes a movement or an article; an edited article
-// waits for the next one. Movements are never changed, only added (and removed
-// all at once by a clear or a restore, which read the window again).
+// waits for the next one, or for the page to be opened again. While no page
+// follows, the reported keys are only noted and read together on the next
+// visit. Movements are never changed, only added (and removed all at once by
+// a clear or a restore, which read the window again).
 
 import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
@@ -15,8 +17,6 @@ import { compareSuggestions, REORDER_WINDOW_MS, reorderSuggestionFor } from "./r
 
 /** Followed suggestions in list order. */
 export interface LiveSuggestions {
-  /** The last computed list; undefined until the first computation delivered. */
-  current(): readonly ReorderSuggestion[] | undefined;
   /**
    * Computes anew for the records as they are now (an edited article too) and
    * calls `listener` with that list, then with every new one; returns the unsubscribe.
@@ -85,18 +85,16 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   // A change that named no single keys: the next whole read counts as a change.
   private forced = false;
   private unsubscribeArticles: (() => void) | null = null;
+  // Listeners; while there are none, reported keys wait here.
+  private listening = 0;
+  private readonly parked = new Set<number>();
+  private parkedWhole = false;
 
   constructor(
     readonly db: InventoryDatabase,
     private readonly articles: LiveList<Article>,
   ) {
     super();
-  }
-
-  current(): readonly ReorderSuggestion[] | undefined {
-    this.followArticles();
-    this.start();
-    return this.value;
   }
 
   follow(listener: (list: readonly ReorderSuggestion[]) => void): () => void {
@@ -122,13 +120,34 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
 
   subscribe(listener: () => void): () => void {
     this.followArticles();
-    return super.subscribe(listener);
+    const unsubscribe = super.subscribe(listener);
+    if (this.listening++ === 0) this.unpark();
+    let on = true;
+    return () => {
+      if (on) this.listening--;
+      on = false;
+      unsubscribe();
+    };
+  }
+
+  changed(keys: number[] | "all"): void {
+    if (this.listening > 0) return super.changed(keys);
+    if (keys === "all") this.parkedWhole = true;
+    else for (const k of keys) this.parked.add(k);
   }
 
   /** A change that names no single keys (a clear, a restore, a bulk write). */
   changedWhole(): void {
     this.forced = true;
     this.changed("all");
+  }
+
+  // The keys reported while nobody followed, read in one go.
+  private unpark() {
+    const keys = this.parkedWhole ? "all" : [...this.parked];
+    this.parkedWhole = false;
+    this.parked.clear();
+    if (keys === "all" || keys.length > 0) super.changed(keys);
   }
 
   protected async readWhole() {
@@ -157,16 +176,18 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       this.seen.clear();
       this.dirty = "all";
       this.loaded = true;
-      if (!same || this.due) this.schedule();
+      if (!same) this.due = true;
     } catch (err) {
       if (forced) this.forced = true;
       throw err;
     }
   }
 
+  // A computation waits for the reads of every key reported before it.
   protected caughtUp(failure: { err: unknown } | null) {
-    // A failed read may have missed a removal.
+    // A failed read may have missed a removal; the list stays until the next change reads again.
     if (failure) this.forced = true;
+    else if (this.due) this.schedule();
   }
 
   protected async readKeys(keys: number[]) {
@@ -185,7 +206,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       insertSorted(this.withdrawals, w);
       if (this.dirty !== "all") this.dirty.add(w.articleId);
     }
-    if (added) this.schedule();
+    if (added) this.due = true;
   }
 
   private changedWholeNext() {
@@ -204,14 +225,15 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     if (this.due || !this.used || !sameIds(this.used.all, now.all)) this.schedule();
   }
 
-  // One computation at a time; changes meanwhile make one more.
+  // One computation at a time, only while someone follows and no movement
+  // read is running; changes meanwhile make one more.
   private schedule() {
     this.due = true;
-    if (this.computing || !this.loaded) return;
+    if (this.computing || !this.loaded || this.listening === 0 || this.reading) return;
     this.computing = true;
     void (async () => {
       try {
-        while (this.due && this.loaded) {
+        while (this.due && this.loaded && this.listening > 0 && !this.reading) {
           this.due = false;
           const run = ++this.runs;
           // Every article change reported so far read in (a booking's stock beside its movement).
@@ -229,6 +251,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private computeWith(articles: RecordList<Article>, run: number) {
     const from = Date.now() - REORDER_WINDOW_MS;
     // The clock went back: movements not held may be inside the window again.
+    // That read counts as a change and computes when it is done.
     if (from < this.from) return this.changedWholeNext();
     this.ageOut(from);
     const prev = this.used;

@@ -1,8 +1,9 @@
 // Purchasing page: the demo data's suggestions, an edited quantity, an
-// unticked row and the purchase orders printed per supplier.
+// unticked row and the purchase orders printed per supplier; writes in a
+// second tab reaching the open page.
 import assert from "node:assert/strict";
 import { test } from "./lib/harness.mjs";
-import { articleRecord, eventually, fixClock, loadDemoData, NBSP, rowCells, writeTables } from "./lib/app.mjs";
+import { articleRecord, articleRow, dialog, eventually, field, fixClock, loadDemoData, NBSP, rowCells, writeTables } from "./lib/app.mjs";
 
 // Print windows must not block on the print dialog: stub print on each window the page opens.
 function stubPrintOfPopups() {
@@ -109,4 +110,34 @@ test("a long suggestion list puts only the rows near the viewport into the docum
   // Back at the top the first rows kept their state.
   await page.evaluate(() => window.scrollTo(0, 0));
   assert.equal(await quantity("E-1").inputValue(), "9");
+});
+
+test("a withdrawal and a deletion in a second tab reach the open page; typed quantities stay", async ({ page, context, url }) => {
+  await fixClock(context, "2026-12-15T09:00:00+01:00");
+  await loadDemoData(page, url);
+  await page.goto(url("/einkauf"));
+  const listed = () => page.locator("main tbody tr").evaluateAll((rows) => rows.map((r) => r.querySelectorAll("td")[1].lastChild.textContent));
+  await eventually(async () => assert.deepEqual(await listed(), ["R-1002", "P-2002", "E-3003", "K-4003"]));
+  const quantity = (nr) => page.getByLabel(`Bestellmenge ${nr}`, { exact: true });
+  await quantity("P-2002").fill("2,5");
+
+  const other = await context.newPage();
+  await other.goto(url("/artikel"));
+  await articleRow(other, "R-1001").getByRole("button", { name: "Entnahme buchen", exact: true }).click();
+  const dlg = dialog(other, "Buchung: PVC-U Rohr DN 50");
+  await field(dlg, "Menge (m)").fill("30");
+  await dlg.getByRole("button", { name: "Buchen", exact: true }).click();
+  await dlg.waitFor({ state: "detached" });
+  // 6 m left, below the minimum of 15; 36 m withdrawn in 60 days cover 10 days.
+  await eventually(async () => assert.deepEqual(await listed(), ["R-1001", "R-1002", "P-2002", "E-3003", "K-4003"]));
+  const r1001 = await rowCells(articleRow(page, "R-1001"));
+  assert.deepEqual([r1001.Bestand, r1001["Verbrauch / Tag"], r1001.Reichweite], ["6 mmin. 15", "0,6", "≈ 10 Tage"]);
+  assert.equal(await quantity("R-1001").inputValue(), "24");
+  assert.equal(await quantity("P-2002").inputValue(), "2,5");
+
+  other.once("dialog", (d) => d.accept());
+  await articleRow(other, "K-4003").getByRole("button", { name: "Löschen", exact: true }).click();
+  await eventually(async () => assert.deepEqual(await listed(), ["R-1001", "R-1002", "P-2002", "E-3003"]));
+  assert.equal(await quantity("P-2002").inputValue(), "2,5");
+  await other.close();
 });

@@ -12,6 +12,7 @@ export * from "./latestMovements";
 export * from "./booking";
 export * from "./demo";
 export * from "./reorder";
+export * from "./liveReorder";
 export * from "./stocktake";
 export * from "./reports";
 export * from "./transfer";

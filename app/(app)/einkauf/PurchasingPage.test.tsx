@@ -51,6 +51,26 @@ describe("PurchasingPage", () => {
     expect(printButton().textContent).toBe("Bestellungen drucken (2)");
   });
 
+  test("a booking with the page open reads only what it wrote: no count, no read of a whole table or the window", async () => {
+    const s = await ensureSection("Rohre");
+    const r = await createArticle(articleInput({ artikelnummer: "R-1", sectionId: s, menge: 2, mindestbestand: 5 }));
+    render(<PurchasingPage />);
+    await waitFor(() => expect(listedNumbers()).toEqual(["R-1"]));
+    const db = getDb();
+    const whole = [
+      vi.spyOn(db.movements, "count"),
+      vi.spyOn(db.movements, "where"),
+      vi.spyOn(db.movements, "toArray"),
+      vi.spyOn(db.articles, "count"),
+      vi.spyOn(db.articles, "toArray"),
+    ];
+    await bookMovement(r, -1, "entnahme");
+    await waitFor(() => expect(quantity("R-1").closest("tr")!.textContent).toContain("1 Stück"));
+    // 1 withdrawn in 60 days: the 1 left covers 60 days; the suggestion stays as filled in.
+    expect(screen.getByText("≈ 60 Tage")).toBeTruthy();
+    for (const spy of whole) expect(spy).not.toHaveBeenCalled();
+  });
+
   test("unticking a row leaves it out; printing opens the window on the click itself with the ticked positions", async () => {
     const s = await ensureSection("Rohre");
     await createArticle(articleInput({ artikelnummer: "R-1", sectionId: s, menge: 0, mindestbestand: 4, lieferant: "Würth" }));

@@ -2,17 +2,15 @@
 // The reorder suggestions as an editable order: quantities, ticks, the net
 // order value and one printed purchase order per supplier. Writes nothing.
 
-import { useLiveQuery } from "dexie-react-hooks";
 import { Printer, RefreshCw, ShoppingCart, TriangleAlert } from "lucide-react";
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { formatMoney, formatNumber } from "@/shared/format";
 import { printPurchaseOrders } from "@/shared/print/purchaseOrders";
 import { rowWindow } from "@/shared/rowWindow";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
-import { computeReorderSuggestions, countArticles, countMovements, type ReorderSuggestion } from "@/store";
+import { liveReorderSuggestions, type ReorderSuggestion } from "@/store";
 import {
   applySuggestions,
-  changeKey,
   coverageBand,
   orderPositions,
   orderValue,
@@ -28,38 +26,18 @@ const BAND_CLASS: Record<CoverageBand, string> = {
 };
 
 export function PurchasingPage() {
-  // Two counts taken by the database: an edited record leaves the key as it is.
-  const key = useLiveQuery(async () => {
-    const [movements, articles] = await Promise.all([countMovements(), countArticles()]);
-    return changeKey(movements, articles);
-  });
   const [state, setState] = useState<PurchasingState | null>(null);
-  const latestRun = useRef(0);
-  // The key the last computation answers; undefined before the first delivered.
-  const computedKey = useRef<number | undefined>(undefined);
 
-  const compute = useCallback(() => {
-    const run = ++latestRun.current;
-    computeReorderSuggestions().then(
-      (list) => {
-        // A slower earlier run must not overwrite a newer list.
-        if (run === latestRun.current) setState((prev) => applySuggestions(prev, list));
-      },
-      // Not reported: before the first result the page stays empty, later it keeps its list.
-      () => undefined,
-    );
-  }, []);
-
-  // The first computation starts with the page, beside the two counts, not
-  // after them: the key's first value only names what that computation read.
-  useEffect(compute, [compute]);
-  useEffect(() => {
-    if (key === undefined) return;
-    const first = computedKey.current === undefined;
-    if (!first && computedKey.current === key) return;
-    computedKey.current = key;
-    if (!first) compute();
-  }, [key, compute]);
+  // The store computes the suggestions when the page opens and again when a
+  // movement or an article is added or removed, from the records it follows;
+  // each new list keeps the quantities and ticks of the articles that stay.
+  useEffect(
+    () =>
+      liveReorderSuggestions().follow((list) =>
+        setState((prev) => (prev?.suggestions === list ? prev : applySuggestions(prev, list))),
+      ),
+    [],
+  );
 
   // Hundreds of suggestions at 10,000 articles: only the rows near the viewport
   // are put into the document, the rest stand in as spacers of their height.

@@ -1,16 +1,10 @@
 // What the purchasing page derives from the suggestions and the typed
-// quantities: the change key, the field state kept across recomputations, the
-// order positions with their value, and the colour band of a coverage.
+// quantities: the field state kept across recomputations, the order positions
+// with their value, and the colour band of a coverage.
 // Pure, so each rule can be checked without rendering.
 
 import { parseDecimal, plainDecimal } from "@/shared/format";
 import type { OrderPosition, ReorderSuggestion } from "@/store";
-
-/** Changes when movements or articles are added or removed, not when a record is edited. */
-export function changeKey(movementCount: number, articleCount: number): number {
-  return movementCount + 100000 * articleCount;
-}
-
 
 export interface PurchasingState {
   suggestions: readonly ReorderSuggestion[];

@@ -1,4 +1,5 @@
-"""Desktop window cases for the camera scanner and the purchasing page's print."""
+"""Desktop window cases for the camera scanner and the purchasing page: its
+print, and its list after a booking made elsewhere."""
 from desktop_e2e import check, wait_for, with_session
 
 SCANNER_STATE = """
@@ -69,4 +70,30 @@ def case_purchase_orders_open_on_click(options):
                         "Bestellung an: Vessler"], f"purchase orders: {heads}")
         session.close_window()
         session.switch_to(main[0])
+    with_session(options, body)
+
+
+SUGGESTED = "return [...document.querySelectorAll('main tbody tr')].map(r => r.querySelectorAll('td')[1].lastChild.textContent)"
+
+
+def case_purchasing_after_a_booking_elsewhere(options):
+    """The suggestions computed in the real window; a withdrawal booked on the
+    articles page shows when the page is opened again from the sidebar."""
+    def body(session):
+        session.load_demo_data()
+        session.script("location.href = '/einkauf'")
+        wait_for("the four demo suggestions",
+                 lambda: session.script(SUGGESTED) == ["R-1002", "P-2002", "E-3003", "K-4003"])
+        session.find_xpath("//a[normalize-space()='Artikel']", click=True)
+        search = wait_for("the article search", lambda: session.find_css("input[placeholder^='Suchen oder Barcode']", required=False))
+        session.send_keys(search, "r-1001\ue007")
+        quantity = wait_for("the withdrawal dialog", lambda: session.find_css("#buchung-menge", required=False))
+        session.send_keys(quantity, "30")
+        session.find_xpath("//button[@type='submit' and normalize-space()='Buchen']", click=True)
+        wait_for("the dialog to close", lambda: not session.find_css("#buchung-menge", required=False))
+        session.find_xpath("//a[normalize-space()='Einkauf']", click=True)
+        # 6 m left, below the minimum of 15: refilled to twice the minimum.
+        wait_for("R-1001 at the top", lambda: session.script(SUGGESTED) == ["R-1001", "R-1002", "P-2002", "E-3003", "K-4003"])
+        value = session.script("return document.querySelector(\"input[aria-label='Bestellmenge R-1001']\").value")
+        check(value == "24", f"R-1001's quantity {value!r}")
     with_session(options, body)

@@ -76,7 +76,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   // Articles whose withdrawals changed since the last computation.
   private dirty: Set<number> | "all" = "all";
   // A movement or an article came or went since the last computation (or it failed).
-  private due = false;
+  private recomputeDue = false;
   private computing = false;
   // Computations started; the one whose result `value` holds; followers waiting for their first.
   private runs = 0;
@@ -176,7 +176,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       this.seen.clear();
       this.dirty = "all";
       this.loaded = true;
-      if (!same) this.due = true;
+      if (!same) this.recomputeDue = true;
     } catch (err) {
       if (forced) this.forced = true;
       throw err;
@@ -187,7 +187,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   protected caughtUp(failure: { err: unknown } | null) {
     // A failed read may have missed a removal; the list stays until the next change reads again.
     if (failure) this.forced = true;
-    else if (this.due) this.schedule();
+    else if (this.recomputeDue) this.schedule();
   }
 
   protected async readKeys(keys: number[]) {
@@ -206,7 +206,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       insertSorted(this.withdrawals, w);
       if (this.dirty !== "all") this.dirty.add(w.articleId);
     }
-    if (added) this.due = true;
+    if (added) this.recomputeDue = true;
   }
 
   private changedWholeNext() {
@@ -222,26 +222,26 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private articlesChanged() {
     const now = this.articles.current();
     if (!now) return;
-    if (this.due || !this.used || !sameIds(this.used.all, now.all)) this.schedule();
+    if (this.recomputeDue || !this.used || !sameIds(this.used.all, now.all)) this.schedule();
   }
 
   // One computation at a time, only while someone follows and no movement
   // read is running; changes meanwhile make one more.
   private schedule() {
-    this.due = true;
+    this.recomputeDue = true;
     if (this.computing || !this.loaded || this.listening === 0 || this.reading) return;
     this.computing = true;
     void (async () => {
       try {
-        while (this.due && this.loaded && this.listening > 0 && !this.reading) {
-          this.due = false;
+        while (this.recomputeDue && this.loaded && this.listening > 0 && !this.reading) {
+          this.recomputeDue = false;
           const run = ++this.runs;
           // Every article change reported so far read in (a booking's stock beside its movement).
           this.computeWith(await this.articles.settled(), run);
         }
       } catch {
         // The list stays; the next change of either table computes again.
-        this.due = true;
+        this.recomputeDue = true;
       } finally {
         this.computing = false;
       }

@@ -1,0 +1,67 @@
+#!/usr/bin/env node
+// The model check at length: generated sequences of writes with the five
+// watched pages compared with the database after every step, each failure
+// shrunk to its shortest sequence.
+//
+//   node e2e/model/run.mjs --seed N --steps M [--seeds K] [--settle-ms T]
+//                          [--shrink-minutes S | --no-shrink] [--replay FILE] [--out FILE]
+//
+// --seeds K runs the seeds N … N+K−1; --replay runs a sequence saved by --out
+// (or printed with a failure) instead of generating one.
+import { readFileSync, writeFileSync } from "node:fs";
+import { missingPrerequisites, startServer } from "../lib/server.mjs";
+import { runModel, runSequence } from "./check.mjs";
+import { report } from "./report.mjs";
+
+function args(argv) {
+  const out = { seed: 1, steps: 60, seeds: 1, settleMs: 10000, shrinkMinutes: 15, replay: null, out: null };
+  for (let i = 0; i < argv.length; i++) {
+    const a = argv[i];
+    const v = () => argv[++i];
+    if (a === "--seed") out.seed = Number(v());
+    else if (a === "--steps") out.steps = Number(v());
+    else if (a === "--seeds") out.seeds = Number(v());
+    else if (a === "--settle-ms") out.settleMs = Number(v());
+    else if (a === "--shrink-minutes") out.shrinkMinutes = Number(v());
+    else if (a === "--no-shrink") out.shrinkMinutes = 0;
+    else if (a === "--replay") out.replay = v();
+    else if (a === "--out") out.out = v();
+    else if (a === "--quiet") out.quiet = true;
+    else throw new Error(`unknown argument ${a}`);
+  }
+  return out;
+}
+
+async function main() {
+  const o = args(process.argv.slice(2));
+  const problems = missingPrerequisites();
+  if (problems.length) {
+    problems.forEach((p) => console.log(`error: ${p}`));
+    return 1;
+  }
+  const server = await startServer();
+  const quiet = o.quiet ? () => {} : console.log;
+  try {
+    let result;
+    if (o.replay) {
+      const ops = JSON.parse(readFileSync(o.replay, "utf8"));
+      const res = await runSequence({ base: server.base, ops, settleMs: o.settleMs, log: quiet });
+      result = { opsRun: res.ops.length, found: res.failures.map((f) => ({ seed: "replay", ...f, prefixLength: f.step + 1, shrunk: null })) };
+    } else {
+      result = await runModel({ base: server.base, seed: o.seed, seeds: o.seeds, steps: o.steps, settleMs: o.settleMs, shrinkBudgetMs: o.shrinkMinutes * 60_000, log: quiet });
+    }
+    report(result);
+    if (o.out) writeFileSync(o.out, JSON.stringify(result, null, 2));
+    return result.found.length ? 1 : 0;
+  } finally {
+    await server.stop();
+  }
+}
+
+main().then(
+  (code) => process.exit(code),
+  (err) => {
+    console.log(`error: ${err?.stack ?? err}`);
+    process.exit(1);
+  },
+);

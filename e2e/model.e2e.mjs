@@ -9,12 +9,10 @@ const SEED = 22;
 const STEPS = 60;
 
 test(`a seeded sequence of writes (seed ${SEED}, ${STEPS} steps) leaves every watched page showing what the database holds`, async ({ base }) => {
-  const lines = [];
-  const result = await runModel({ base, seed: SEED, steps: STEPS, settleMs: 8000, shrinkBudgetMs: 0, log: (l) => lines.push(l) });
+  const result = await runModel({ base, seed: SEED, steps: STEPS, settleMs: 8000, shrinkBudgetMs: 0, log: () => {} });
   if (result.found.length === 0) return;
   const out = [];
-  report(result, (l) => out.push(l));
-  out.push("", `steps: ${lines.filter((l) => /^\s*\d+ /.test(l)).join("\n")}`);
-  out.push("", `shrink and replay: node e2e/model/run.mjs --seed ${SEED} --steps ${STEPS}`);
+  report(result, (l) => out.push(l), { steps: true });
+  out.push("", `to shrink each failure to its shortest sequence: node e2e/model/run.mjs --seed ${SEED} --steps ${STEPS}`);
   throw new Error(out.join("\n"));
 }, { timeout: 420000 });

@@ -56,7 +56,8 @@ function alignWindowed(expected, actual) {
 const signatureOf = (page, diffs) => `${page}:${(diffs[0]?.path ?? "?").split(/[.[]/)[0]}`;
 
 class Run {
-  constructor({ base, settleMs, pages, stopAt, log }) {
+  constructor({ base, settleMs, pages, stopAt, log, debugDir }) {
+    this.debugDir = debugDir;
     this.base = base;
     this.settleMs = settleMs;
     this.pages = pages ?? WATCHED;
@@ -69,8 +70,21 @@ class Run {
 
   fail(step, signature, detail) {
     this.failures.push({ step, signature, detail });
+    if (this.debugDir) this.snapshot(step, signature);
     this.log(`  ✗ step ${step}: ${signature}\n${detail.replace(/^/gm, "      ")}`);
     return this.stopAt === signature;
+  }
+
+  // Screenshots of every tab, for a failure to be looked at later.
+  async snapshot(step, signature) {
+    const { mkdirSync } = await import("node:fs");
+    mkdirSync(this.debugDir, { recursive: true });
+    const tabs = Object.entries(this.s?.tabs ?? {});
+    if (this.s?.worker) tabs.push(["worker", this.s.worker.page]);
+    for (const [name, page] of tabs) {
+      const file = `${this.debugDir}/step${step}-${signature.replace(/[^\w-]+/g, "_")}-${name}.png`;
+      await page.screenshot({ path: file, fullPage: true, timeout: 5000 }).catch(() => {});
+    }
   }
 
   async start(seed) {
@@ -204,7 +218,7 @@ class Run {
         const op = ops ? ops[i] : gen.next({ s, pre });
         this.steps.push(op);
         await this.moveClock(op, pre);
-        const ctx = { s, pre };
+        const ctx = { s, pre, extra: [] };
         let said;
         const t0 = Date.now();
         try {
@@ -216,6 +230,7 @@ class Run {
           if (stop) return this.result(seed);
           await this.recover();
         }
+        for (const x of ctx.extra) if (this.fail(i, `${op.kind}:${x.what}`, x.detail)) return this.result(seed);
         this.said.push(said);
         const t1 = Date.now();
         for (const p of s.takeProblems()) if (this.fail(i, `${op.kind}:dialog`, p)) return this.result(seed);
@@ -228,7 +243,8 @@ class Run {
       }
       return this.result(seed);
     } finally {
-      await this.s?.close();
+      if (process.env.KB_MODEL_KEEP) globalThis.__kbSession = this.s;
+      else await this.s?.close();
     }
   }
 
@@ -241,8 +257,8 @@ const maxId = (list) => list.reduce((m, r) => Math.max(m, r.id), 0);
 
 /** One run from a fresh profile. */
 export function runSequence(options) {
-  const { base, settleMs = 10000, pages, stopAt, log, ...what } = options;
-  return new Run({ base, settleMs, pages, stopAt, log }).run(what);
+  const { base, settleMs = 10000, pages, stopAt, log, debugDir, ...what } = options;
+  return new Run({ base, settleMs, pages, stopAt, log, debugDir }).run(what);
 }
 
 /**
@@ -309,21 +325,26 @@ export async function shrink({ base, ops, signature, settleMs, budgetMs = 10 * 6
  * The check: `seeds` runs of `steps` generated steps each, seeds from `seed` on;
  * each distinct failure shrunk within the budget. Returns everything found.
  */
-export async function runModel({ base, seed, seeds = 1, steps, settleMs, shrinkBudgetMs, log = console.log }) {
+export async function runModel({ base, seed, seeds = 1, steps, settleMs, shrinkBudgetMs, log = console.log, debugDir }) {
   const found = [];
+  const runs = [];
   let opsRun = 0;
+  // A failure seen with an earlier seed is shrunk once.
+  const shrunkBefore = new Set();
   for (let k = 0; k < seeds; k++) {
     const sd = seed + k;
     log(`seed ${sd}: ${steps} steps`);
-    const res = await runSequence({ base, seed: sd, steps, settleMs, log });
+    const res = await runSequence({ base, seed: sd, steps, settleMs, log, debugDir });
     opsRun += res.ops.length;
+    runs.push({ seed: sd, ops: res.ops, said: res.said });
     const seen = new Set();
     for (const f of res.failures) {
       if (seen.has(f.signature)) continue;
       seen.add(f.signature);
       const prefix = res.ops.slice(0, f.step + 1);
       let shrunk = null;
-      if (shrinkBudgetMs > 0) {
+      if (shrinkBudgetMs > 0 && !shrunkBefore.has(f.signature)) {
+        shrunkBefore.add(f.signature);
         log(`  shrinking ${f.signature} (${prefix.length} steps) …`);
         shrunk = await shrink({ base, ops: prefix, signature: f.signature, settleMs, budgetMs: shrinkBudgetMs, log });
         log(`  ${f.signature}: ${shrunk.ops.length} steps${shrunk.complete ? "" : " (budget spent)"} after ${shrunk.runs} runs`);
@@ -331,5 +352,5 @@ export async function runModel({ base, seed, seeds = 1, steps, settleMs, shrinkB
       found.push({ seed: sd, ...f, prefixLength: prefix.length, shrunk });
     }
   }
-  return { found, opsRun };
+  return { found, opsRun, runs };
 }

@@ -8,6 +8,7 @@
 import { byFrac, makeRng } from "./rng.mjs";
 import { API_KEY, OpError, ROUTES, VENDOR, WATCHED } from "./session.mjs";
 import { formatDateTime, formatMoney, formatNumber, parseDecimal, plainDecimal, round3 } from "./format.mjs";
+import { READERS } from "./read.mjs";
 import { byNumber, isCounted, listedArticles, newestFirst, SORT_KEYS, stocktakePositions, suggestions, uniqueByNumber } from "./expect.mjs";
 
 const UNITS = ["Stück", "m", "m²", "kg", "Liter", "Platte", "Stange", "Rolle", "Paket", "Paar"];
@@ -102,12 +103,32 @@ function bookingEffect(article, signed, typ, notiz) {
 }
 
 async function checkBooked(s, pre, want, what) {
-  const post = await s.waitDb((t) => t.movements.length > pre.movements.length, `${what} movement`);
-  const m = post.movements.reduce((a, b) => (b.id > a.id ? b : a));
+  const before = maxId(pre.movements);
+  const mine = (t) => t.movements.filter((m) => m.id > before && m.articleId === want.articleId && m.typ === want.typ);
+  const post = await s.waitDb((t) => mine(t).length > 0, `${what} movement`);
+  const m = mine(post)[0];
   expectEqual(what, { articleId: m.articleId, typ: m.typ, delta: m.delta, neuerBestand: m.neuerBestand, notiz: m.notiz }, want);
   const a = post.articles.find((x) => x.id === want.articleId);
   expectEqual(`${what} stock`, a?.menge, want.neuerBestand);
   return post;
+}
+
+/**
+ * Starts `write` (a booking in another tab) while a window question is open and
+ * waits a few seconds for it: a page that asks while it still holds a read
+ * open keeps every write to those tables in other tabs waiting. Returns the
+ * write's promise and whether it finished while the question was open.
+ */
+async function writeWhileAsked(ctx, label, write) {
+  const done = write().then(
+    (v) => ({ ok: true, v }),
+    (err) => ({ ok: false, err }),
+  );
+  const first = await Promise.race([done, sleep(4000).then(() => null)]);
+  if (first === null) {
+    ctx.extra.push({ what: "a write in another tab waits for the question", detail: `${label} did not complete within 4 s while the question was open` });
+  }
+  return { done, during: first !== null };
 }
 
 // ---- the steps ----
@@ -492,12 +513,31 @@ export const OPS = {
           ? [{ type: "confirm", message: `Buchung stornieren?\n${m.label}: ${m.delta > 0 ? "+" : ""}${formatNumber(m.delta)} ${m.einheit}\n\nEs wird eine Gegenbuchung (Korrektur) erstellt.` }]
           : [{ type: "alert", message: "Der Artikel existiert nicht mehr – Storno nicht möglich." }],
       );
-      await row.getByRole("button", { name: "Buchung stornieren (Gegenbuchung erstellen)" }).click();
-      await s.dialogsDone("worker");
+      // Now and then a booking in the articles tab while the question is open.
+      let pending = null;
+      const listed = listedArticles(pre.articles, s.view.artikel);
+      const other = op.concurrent && article ? listed.slice(0, 15).map((x, j) => [x, j]).find(([x]) => x.id !== article.id) : null;
+      if (other) {
+        const plan = s.expected.get("worker").at(-1);
+        plan.during = async () => {
+          const [x, j] = other;
+          const a = await s.front("artikel");
+          const row2 = await articlesRow(a, j, x.artikelnummer);
+          await row2.getByRole("button", { name: "Zugang buchen", exact: true }).click();
+          pending = await writeWhileAsked(ctx, `a receipt of 1 on ${x.artikelnummer}`, () => bookInDialog(s, a, "artikel", x, "zugang", "1", "", { startDir: "zugang" }));
+        };
+      }
+      await row.getByRole("button", { name: "Buchung stornieren (Gegenbuchung erstellen)" }).click({ timeout: 60000 });
+      await s.dialogsDone("worker", 30000);
+      if (pending) {
+        const booked = await pending.done;
+        if (!booked.ok) throw booked.err;
+        await checkBooked(s, pre, bookingEffect(other[0], 1, "zugang", ""), "receipt while a cancellation was asked");
+      }
       if (article) await checkBooked(s, pre, bookingEffect(article, -m.delta, "korrektur", `Storno der Buchung vom ${formatDateTime(m.createdAt)}`), "cancel");
       else await sleep(200);
       if (op.close) await s.closeWorker();
-      return `cancel ${m.typ} ${formatNumber(m.delta)} of ${JSON.stringify(m.label)}${article ? "" : " (article gone: refused)"}`;
+      return `cancel ${m.typ} ${formatNumber(m.delta)} of ${JSON.stringify(m.label)}${article ? "" : " (article gone: refused)"}${other ? `, a receipt on ${other[0].artikelnummer} in artikel while asked` : ""}`;
     },
   },
 
@@ -510,14 +550,16 @@ export const OPS = {
       const { text, rows, angelegt, uebersprungen } = makeCsv(r, pre, op.rows);
       const inWorker = op.tab === "worker";
       const pageName = inWorker ? "worker" : "einstellungen";
-      const page = inWorker ? await s.workerAt("einstellungen", { fresh: !!op.close, cut: op.close === "lost" }) : await s.front("einstellungen");
+      const page = inWorker ? await s.workerAt("einstellungen", { fresh: !!op.close, cut: op.close === "lost" || op.close === "mid" }) : await s.front("einstellungen");
       const flash = `${angelegt} Artikel aus CSV importiert${uebersprungen ? `, ${uebersprungen} übersprungen (Artikelnummer existiert bereits)` : ""}. ✓`;
       const said = `CSV of ${rows} rows (${angelegt} new, ${uebersprungen} skipped) in ${inWorker ? "a second tab" : "einstellungen"}`;
       if (op.close === "mid") {
+        // Closed while the import's first records are being added: nothing may stay.
         await page.getByTestId("csv-file").setInputFiles({ name: "artikel.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
-        await sleep(r.int(0, 120));
+        await page.waitForFunction(() => window.__kbAdds > 0, null, { polling: 5, timeout: 20000 }).catch(() => {
+          throw new OpError("effect:csv", "the import added nothing");
+        });
         await s.closeWorker();
-        // All or nothing: wait until the database holds still.
         let last = -1;
         for (let i = 0; i < 50; i++) {
           const n = (await s.readDb()).articles.length;
@@ -623,7 +665,11 @@ export const OPS = {
       await page.getByRole("button", { name: "Alle Daten löschen" }).click();
       await s.dialogsDone("einstellungen");
       await s.waitDb((t) => t.sections.length + t.articles.length + t.movements.length + t.inventuren.length === 0, "empty tables");
-      if ((await s.localStorageItem("kistenwart.inventur")) !== null) throw new OpError("effect:deleteAll", "the running stocktake stayed in window storage");
+      // The running stocktake goes once all four tables are cleared.
+      for (let i = 0; (await s.localStorageItem("kistenwart.inventur")) !== null; i++) {
+        if (i > 40) throw new OpError("effect:deleteAll", "the running stocktake stayed in window storage");
+        await sleep(50);
+      }
       return "delete all data";
     },
   },
@@ -730,29 +776,47 @@ export const OPS = {
       // A withdrawal in a second tab while the question is open; the finish must count against it.
       let during;
       let meanwhile = "";
-      let atFinish = pre;
+      let pending = null;
+      let target = null;
       if (op.concurrent) {
-        const target = byFrac(before, r.next()).article;
-        during = async () => {
-          const k = r.int(1, 3);
-          const w = await s.workerAt("artikel");
-          const list = [...pre.articles].sort(byNumber);
-          const i = list.findIndex((x) => x.id === target.id);
-          if (i < 0 || i >= 60) return;
-          const row = await articlesRow(w, i, target.artikelnummer);
-          await row.getByRole("button", { name: "Entnahme buchen", exact: true }).click();
-          await bookInDialog(s, w, "worker", target, "entnahme", String(k), "", { startDir: "entnahme" });
-          atFinish = await s.waitDb((t) => t.movements.length > pre.movements.length, "withdrawal during the finish");
+        target = byFrac(before, r.next()).article;
+        const k = r.int(1, 3);
+        const list = [...pre.articles].sort(byNumber);
+        const i = list.findIndex((x) => x.id === target.id);
+        if (i >= 0 && i < 15) {
+          during = async () => {
+            const w = await s.workerAt("artikel");
+            const row = await articlesRow(w, i, target.artikelnummer);
+            await row.getByRole("button", { name: "Entnahme buchen", exact: true }).click();
+            pending = await writeWhileAsked(ctx, `a withdrawal of ${k} on ${target.artikelnummer}`, () =>
+              bookInDialog(s, w, "worker", target, "entnahme", String(k), "", { startDir: "entnahme" }),
+            );
+          };
           meanwhile = `, withdrawal ${k} on ${target.artikelnummer} from a second tab while the question was open`;
-        };
+        } else target = null;
       }
       s.expectDialogs("inventur", [{ type: "confirm", message: question, during }]);
-      await page.getByRole("button", { name: "Abschließen" }).click();
-      await s.dialogsDone("inventur", 30000);
+      // The click lasts until its question is answered, the booking in the second tab included.
+      await page.getByRole("button", { name: "Abschließen" }).click({ timeout: 60000 });
+      await s.dialogsDone("inventur", 30000).catch(async (err) => {
+        const shown = await page.evaluate(READERS.inventur).catch((e) => e.message);
+        throw new OpError(err.what, `${err.message}\nthe page: ${JSON.stringify(shown).slice(0, 600)}`);
+      });
+      const booked = pending ? await pending.done : null;
+      if (booked && !booked.ok) throw booked.err;
       const post = await s.waitDb((t) => t.inventuren.length > pre.inventuren.length, "finished stocktake", 15000);
       await page.getByRole("heading", { name: "Inventur", exact: true }).waitFor();
       s.view.inventur = null;
-      // Every counted stock is the count now; the record's expected stock is the one at the finish.
+      // The record's expected stock is the one when the finish wrote; each counted stock is the count then.
+      const since = maxId(pre.movements);
+      const fresh = post.movements.filter((m) => m.id > since);
+      const withdrawal = target ? fresh.find((m) => m.typ === "entnahme" && m.articleId === target.id) : null;
+      const finishMoves = fresh.filter((m) => m.typ === "inventur");
+      const withdrawalFirst = withdrawal && (finishMoves.length === 0 || withdrawal.id < Math.min(...finishMoves.map((m) => m.id)));
+      const atFinish = {
+        ...pre,
+        articles: pre.articles.map((a) => (withdrawalFirst && a.id === target.id ? { ...a, menge: withdrawal.neuerBestand } : a)),
+      };
       const want = stocktakePositions(atFinish.articles, running.counts);
       const record = post.inventuren.reduce((x, y) => (y.id > x.id ? y : x));
       expectEqual(
@@ -763,7 +827,7 @@ export const OPS = {
       expectEqual(
         "stFinish stocks",
         want.map((p) => post.articles.find((a) => a.id === p.article.id)?.menge),
-        want.map((p) => p.ist),
+        want.map((p) => (withdrawal && !withdrawalFirst && p.article.id === target.id ? withdrawal.neuerBestand : p.ist)),
       );
       if ((await s.localStorageItem("kistenwart.inventur")) !== null) throw new OpError("effect:stFinish", "the running stocktake stayed in window storage");
       return `finish stocktake (${before.length} positions, ${d} differences)${meanwhile}`;
@@ -1062,7 +1126,7 @@ const DECK = [
   ["edit", {}], ["edit", {}], ["edit", {}],
   ["delete", {}],
   ["secAdd", {}], ["secRename", {}], ["secDelete", {}],
-  ["cancel", {}], ["cancel", { close: true }],
+  ["cancel", {}], ["cancel", { close: true }], ["cancel", { concurrent: true }],
   ["csv", { tab: "einstellungen", rows: 8 }], ["csv", { tab: "worker", rows: 30 }], ["csv", { tab: "worker", rows: 150, close: "after" }], ["csv", { tab: "worker", rows: 150, close: "lost" }], ["csv", { tab: "einstellungen", rows: 60 }], ["csv", { tab: "worker", rows: 120, close: "mid" }],
   ["restore", { variant: "same" }], ["restore", { variant: "same" }], ["restore", { variant: "export" }], ["restore", { variant: "synthetic" }],
   ["export", {}],

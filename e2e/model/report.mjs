@@ -1,6 +1,12 @@
 // The check's findings as text: each distinct failure with its shortest sequence.
 
-export function report({ found, opsRun }, log = console.log) {
+export function report({ found, opsRun, runs = [] }, log = console.log, { steps = false } = {}) {
+  if (steps) {
+    for (const r of runs) {
+      log(`\nseed ${r.seed}, the steps:`);
+      r.said.forEach((said, i) => log(`  ${String(i).padStart(3)}. ${said}`));
+    }
+  }
   log(`\n${opsRun} steps run; ${found.length} distinct failure(s)`);
   for (const f of found) {
     log(`\n— seed ${f.seed}, step ${f.step}: ${f.signature}`);

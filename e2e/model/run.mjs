@@ -5,9 +5,11 @@
 //
 //   node e2e/model/run.mjs --seed N --steps M [--seeds K] [--settle-ms T]
 //                          [--shrink-minutes S | --no-shrink] [--replay FILE] [--out FILE]
+//                          [--debug-dir DIR]
 //
 // --seeds K runs the seeds N … N+K−1; --replay runs a sequence saved by --out
-// (or printed with a failure) instead of generating one.
+// (or printed with a failure) instead of generating one; --debug-dir keeps
+// screenshots of every tab at each failure.
 import { readFileSync, writeFileSync } from "node:fs";
 import { missingPrerequisites, startServer } from "../lib/server.mjs";
 import { runModel, runSequence } from "./check.mjs";
@@ -27,6 +29,7 @@ function args(argv) {
     else if (a === "--replay") out.replay = v();
     else if (a === "--out") out.out = v();
     else if (a === "--quiet") out.quiet = true;
+    else if (a === "--debug-dir") out.debugDir = v();
     else throw new Error(`unknown argument ${a}`);
   }
   return out;
@@ -45,10 +48,10 @@ async function main() {
     let result;
     if (o.replay) {
       const ops = JSON.parse(readFileSync(o.replay, "utf8"));
-      const res = await runSequence({ base: server.base, ops, settleMs: o.settleMs, log: quiet });
+      const res = await runSequence({ base: server.base, ops, settleMs: o.settleMs, log: quiet, debugDir: o.debugDir });
       result = { opsRun: res.ops.length, found: res.failures.map((f) => ({ seed: "replay", ...f, prefixLength: f.step + 1, shrunk: null })) };
     } else {
-      result = await runModel({ base: server.base, seed: o.seed, seeds: o.seeds, steps: o.steps, settleMs: o.settleMs, shrinkBudgetMs: o.shrinkMinutes * 60_000, log: quiet });
+      result = await runModel({ base: server.base, seed: o.seed, seeds: o.seeds, steps: o.steps, settleMs: o.settleMs, shrinkBudgetMs: o.shrinkMinutes * 60_000, log: quiet, debugDir: o.debugDir });
     }
     report(result);
     if (o.out) writeFileSync(o.out, JSON.stringify(result, null, 2));

@@ -76,10 +76,12 @@ function visibilityInit() {
   };
 }
 
-// Runs in a worker tab: a read-write transaction over the articles that
-// completes while `__kbCut` is set never tells the page (nor, through it, the
-// other tabs) that it did: the tab is as good as gone between the commit and
-// its own complete event, which is where the check then closes it.
+// Runs in a worker tab, to stand for a tab that goes away in the middle of a
+// write. While `__kbCut` is set, a read-write transaction that completes never
+// tells the page (nor, through it, the other tabs) that it did: the tab is as
+// good as gone between the commit and its own complete event. `__kbAdds`
+// counts the records the page asks to add, so the check can close the tab
+// while a write is still under way.
 function cutInit() {
   const open = IDBDatabase.prototype.transaction;
   IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
@@ -91,6 +93,12 @@ function cutInit() {
       });
     }
     return tx;
+  };
+  window.__kbAdds = 0;
+  const add = IDBObjectStore.prototype.add;
+  IDBObjectStore.prototype.add = function (...args) {
+    window.__kbAdds++;
+    return add.apply(this, args);
   };
 }
 
@@ -146,6 +154,7 @@ export class Session {
     this.vendorReplies = [];
     this.vendorSent = [];
     this.pageErrors = [];
+    this.dialogOpen = new Set();
   }
 
   /**
@@ -158,8 +167,9 @@ export class Session {
       await page.bringToFront();
       this.frontPage = page;
     }
-    const others = [...Object.entries(this.tabs).filter(([n]) => n !== name && !this.frozen.has(n)).map(([, p]) => p)];
-    if (this.worker && name !== "worker") others.push(this.worker.page);
+    // A page with a window dialog open answers no script until the dialog is gone.
+    const others = [...Object.entries(this.tabs).filter(([n]) => n !== name && !this.frozen.has(n) && !this.dialogOpen.has(n)).map(([, p]) => p)];
+    if (this.worker && name !== "worker" && !this.dialogOpen.has("worker")) others.push(this.worker.page);
     await Promise.all([...others.map((p) => setVisible(p, false)), setVisible(page, true)]);
     return page;
   }
@@ -292,6 +302,15 @@ export class Session {
   }
 
   async onDialog(page, d) {
+    this.dialogOpen.add(page);
+    try {
+      await this.answerDialog(page, d);
+    } finally {
+      this.dialogOpen.delete(page);
+    }
+  }
+
+  async answerDialog(page, d) {
     const list = this.expected.get(page) ?? [];
     const plan = list[0];
     const text = d.message();

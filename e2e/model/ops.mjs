@@ -554,9 +554,10 @@ export const OPS = {
       const flash = `${angelegt} Artikel aus CSV importiert${uebersprungen ? `, ${uebersprungen} übersprungen (Artikelnummer existiert bereits)` : ""}. ✓`;
       const said = `CSV of ${rows} rows (${angelegt} new, ${uebersprungen} skipped) in ${inWorker ? "a second tab" : "einstellungen"}`;
       if (op.close === "mid") {
-        // Closed while the import's first records are being added: nothing may stay.
+        // Closed while the import is still writing: nothing of it may stay.
+        await page.evaluate(() => (window.__kbHold = true));
         await page.getByTestId("csv-file").setInputFiles({ name: "artikel.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
-        await page.waitForFunction(() => window.__kbAdds > 0, null, { polling: 5, timeout: 20000 }).catch(() => {
+        await page.waitForFunction(() => window.__kbHeld === true, null, { timeout: 20000 }).catch(() => {
           throw new OpError("effect:csv", "the import added nothing");
         });
         await s.closeWorker();
@@ -567,8 +568,8 @@ export const OPS = {
           last = n;
           await sleep(150);
         }
-        if (last !== pre.articles.length && last !== pre.articles.length + angelegt) throw new OpError("effect:csv", `a tab closed mid-import left ${last - pre.articles.length} of ${angelegt} articles`);
-        return `${said}, tab closed while importing (${last === pre.articles.length ? "nothing" : "all"} stored)`;
+        if (last !== pre.articles.length) throw new OpError("effect:csv", `a tab closed in the middle of its import left ${last - pre.articles.length} of ${angelegt} articles`);
+        return `${said}, tab closed in the middle of the import (nothing stored)`;
       }
       if (op.close === "lost") {
         await page.evaluate(() => (window.__kbCut = true));

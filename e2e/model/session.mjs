@@ -79,9 +79,10 @@ function visibilityInit() {
 // Runs in a worker tab, to stand for a tab that goes away in the middle of a
 // write. While `__kbCut` is set, a read-write transaction that completes never
 // tells the page (nor, through it, the other tabs) that it did: the tab is as
-// good as gone between the commit and its own complete event. `__kbAdds`
-// counts the records the page asks to add, so the check can close the tab
-// while a write is still under way.
+// good as gone between the commit and its own complete event. While
+// `__kbHold` is set, the first record a page adds keeps its transaction busy
+// from then on (a chain of counts), so it cannot commit: the check closes the
+// tab while that write is surely still under way.
 function cutInit() {
   const open = IDBDatabase.prototype.transaction;
   IDBDatabase.prototype.transaction = function (names, mode, ...rest) {
@@ -94,11 +95,22 @@ function cutInit() {
     }
     return tx;
   };
-  window.__kbAdds = 0;
   const add = IDBObjectStore.prototype.add;
   IDBObjectStore.prototype.add = function (...args) {
-    window.__kbAdds++;
-    return add.apply(this, args);
+    const req = add.apply(this, args);
+    if (window.__kbHold && !window.__kbHeld) {
+      window.__kbHeld = true;
+      const store = this;
+      const spin = () => {
+        try {
+          store.count().onsuccess = spin;
+        } catch {
+          // The transaction is gone.
+        }
+      };
+      spin();
+    }
+    return req;
   };
 }
 

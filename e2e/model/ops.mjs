@@ -752,7 +752,7 @@ export const OPS = {
       if (stored?.counts?.[key] !== running.counts[key]) {
         throw new OpError("effect:stCount stored", `${a.artikelnummer} (id ${key}): expected ${JSON.stringify(running.counts[key])}, window storage holds ${text0?.slice(0, 300)}`);
       }
-      return `count ${a.artikelnummer}: ${JSON.stringify(running.counts[key])}${mode === "take" ? " (Soll übernehmen)" : ""}`;
+      return `count ${a.artikelnummer}: ${JSON.stringify(running.counts[key] ?? "")}${mode === "take" ? " (Soll übernehmen)" : ""}`;
     },
   },
 

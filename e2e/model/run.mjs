@@ -4,15 +4,16 @@
 // shrunk to its shortest sequence.
 //
 //   node e2e/model/run.mjs --seed N --steps M [--seeds K] [--settle-ms T]
-//                          [--shrink-minutes S | --no-shrink] [--replay FILE] [--out FILE]
+//                          [--shrink-minutes S | --no-shrink] [--replay FILE [--shrink]] [--out FILE]
 //                          [--debug-dir DIR]
 //
-// --seeds K runs the seeds N … N+K−1; --replay runs a sequence saved by --out
-// (or printed with a failure) instead of generating one; --debug-dir keeps
-// screenshots of every tab at each failure.
+// --seeds K runs the seeds N … N+K−1; --replay FILE runs a sequence (a JSON
+// list of steps, as printed with a failure) instead of generating one, and
+// with --shrink shrinks what it finds; --debug-dir keeps screenshots of every
+// tab at each failure.
 import { readFileSync, writeFileSync } from "node:fs";
 import { missingPrerequisites, startServer } from "../lib/server.mjs";
-import { runModel, runSequence } from "./check.mjs";
+import { runModel, runSequence, shrink } from "./check.mjs";
 import { report } from "./report.mjs";
 
 function args(argv) {
@@ -27,6 +28,7 @@ function args(argv) {
     else if (a === "--shrink-minutes") out.shrinkMinutes = Number(v());
     else if (a === "--no-shrink") out.shrinkMinutes = 0;
     else if (a === "--replay") out.replay = v();
+    else if (a === "--shrink") out.shrinkReplay = true;
     else if (a === "--out") out.out = v();
     else if (a === "--quiet") out.quiet = true;
     else if (a === "--debug-dir") out.debugDir = v();
@@ -49,7 +51,15 @@ async function main() {
     if (o.replay) {
       const ops = JSON.parse(readFileSync(o.replay, "utf8"));
       const res = await runSequence({ base: server.base, ops, settleMs: o.settleMs, log: quiet, debugDir: o.debugDir });
-      result = { opsRun: res.ops.length, found: res.failures.map((f) => ({ seed: "replay", ...f, prefixLength: f.step + 1, shrunk: null })) };
+      const found = [];
+      for (const f of res.failures) {
+        if (found.some((g) => g.signature === f.signature)) continue;
+        const shrunk = o.shrinkMinutes > 0 && o.shrinkReplay
+          ? await shrink({ base: server.base, ops: res.ops.slice(0, f.step + 1), signature: f.signature, settleMs: o.settleMs, budgetMs: o.shrinkMinutes * 60_000, log: quiet })
+          : null;
+        found.push({ seed: "replay", ...f, prefixLength: f.step + 1, shrunk });
+      }
+      result = { opsRun: res.ops.length, found, runs: [{ seed: "replay", ops: res.ops, said: res.said }] };
     } else {
       result = await runModel({ base: server.base, seed: o.seed, seeds: o.seeds, steps: o.steps, settleMs: o.settleMs, shrinkBudgetMs: o.shrinkMinutes * 60_000, log: quiet, debugDir: o.debugDir });
     }

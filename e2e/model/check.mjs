@@ -243,8 +243,7 @@ class Run {
       }
       return this.result(seed);
     } finally {
-      if (process.env.KB_MODEL_KEEP) globalThis.__kbSession = this.s;
-      else await this.s?.close();
+      await this.s?.close();
     }
   }
 

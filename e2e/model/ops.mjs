@@ -862,7 +862,7 @@ export const OPS = {
       const input = { artikel: r.chance(0.5) ? a.artikelnummer : a.artikelnummer.toLowerCase(), delta, ...(notiz ? { notiz } : {}) };
       const id = `toolu_${r.int(1000, 9999)}`;
       const msg = (stop, ...content) => ({ id: "msg_model", type: "message", role: "assistant", model: "claude-opus-4-8", content, stop_reason: stop, usage: { input_tokens: 1, output_tokens: 1 } });
-      const answer = `Gebucht: ${formatNumber(delta)} auf ${a.artikelnummer}.`;
+      const answer = `Gebucht: ${formatNumber(delta)} auf ${a.artikelnummer} (${id}).`;
       s.vendorReplies = [msg("tool_use", { type: "text", text: "Ich buche das." }, { type: "tool_use", id, name: "bestand_buchen", input }), msg("end_turn", { type: "text", text: answer })];
       const sentBefore = s.vendorSent.length;
       const page = await s.workerAt("ki");

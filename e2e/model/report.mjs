@@ -19,7 +19,7 @@ export function report({ found, opsRun, runs = [] }, log = console.log, { steps 
     }
     log(`    shortest sequence found (${s.ops.length} of ${f.prefixLength} steps${s.complete ? "" : ", shrinking stopped at its budget"}):`);
     s.ops.forEach((op, i) => log(`      ${i}. ${s.said?.[i] ?? op.kind}`));
-    log(`    as a replayable sequence: ${JSON.stringify(s.ops)}`);
+    log(`    replay: node e2e/model/run.mjs --replay-json '${JSON.stringify(s.ops)}'`);
     if (s.detail) log(`    there: ${s.detail.replace(/\n/g, "\n           ")}`);
   }
 }

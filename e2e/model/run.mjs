@@ -7,8 +7,9 @@
 //                          [--shrink-minutes S | --no-shrink] [--replay FILE [--shrink]] [--out FILE]
 //                          [--debug-dir DIR]
 //
-// --seeds K runs the seeds N … N+K−1; --replay FILE runs a sequence (a JSON
-// list of steps, as printed with a failure) instead of generating one, and
+// --seeds K runs the seeds N … N+K−1; --replay FILE (or --replay-json TEXT)
+// runs a sequence (a JSON list of steps, as printed with a failure) instead of
+// generating one, and
 // with --shrink shrinks what it finds; --debug-dir keeps screenshots of every
 // tab at each failure.
 import { readFileSync, writeFileSync } from "node:fs";
@@ -28,6 +29,7 @@ function args(argv) {
     else if (a === "--shrink-minutes") out.shrinkMinutes = Number(v());
     else if (a === "--no-shrink") out.shrinkMinutes = 0;
     else if (a === "--replay") out.replay = v();
+    else if (a === "--replay-json") out.replayJson = v();
     else if (a === "--shrink") out.shrinkReplay = true;
     else if (a === "--out") out.out = v();
     else if (a === "--quiet") out.quiet = true;
@@ -48,8 +50,8 @@ async function main() {
   const quiet = o.quiet ? () => {} : console.log;
   try {
     let result;
-    if (o.replay) {
-      const ops = JSON.parse(readFileSync(o.replay, "utf8"));
+    if (o.replay || o.replayJson) {
+      const ops = JSON.parse(o.replayJson ?? readFileSync(o.replay, "utf8"));
       const res = await runSequence({ base: server.base, ops, settleMs: o.settleMs, log: quiet, debugDir: o.debugDir });
       const found = [];
       for (const f of res.failures) {

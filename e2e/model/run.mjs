@@ -9,9 +9,9 @@
 //
 // --seeds K runs the seeds N … N+K−1; --replay FILE (or --replay-json TEXT)
 // runs a sequence (a JSON list of steps, as printed with a failure) instead of
-// generating one, and
-// with --shrink shrinks what it finds; --debug-dir keeps screenshots of every
-// tab at each failure.
+// generating one, and with --shrink shrinks what it finds; --debug-dir keeps
+// screenshots of every tab at each failure. Needs the web export and
+// build/kistenbote-test-server, as the browser tests do.
 import { readFileSync, writeFileSync } from "node:fs";
 import { missingPrerequisites, startServer } from "../lib/server.mjs";
 import { runModel, runSequence, shrink } from "./check.mjs";

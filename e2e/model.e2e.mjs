@@ -9,7 +9,7 @@ const SEED = 22;
 const STEPS = 60;
 
 test(`a seeded sequence of writes (seed ${SEED}, ${STEPS} steps) leaves every watched page showing what the database holds`, async ({ base }) => {
-  const result = await runModel({ base, seed: SEED, steps: STEPS, settleMs: 8000, shrinkBudgetMs: 0, log: () => {} });
+  const result = await runModel({ base, seed: SEED, steps: STEPS, settleMs: 10000, shrinkBudgetMs: 0, log: () => {} });
   if (result.found.length === 0) return;
   const out = [];
   report(result, (l) => out.push(l), { steps: true });

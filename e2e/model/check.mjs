@@ -106,7 +106,7 @@ class Run {
       // The page reads window storage when it opens; a stocktake the history holds counts as finished.
       let running = null;
       try {
-        running = JSON.parse((await s.localStorageItem("kistenwart.inventur")) ?? "null");
+        running = JSON.parse((await s.localStorageItem("kistenwart.inventur", "inventur")) ?? "null");
       } catch {
         running = null;
       }

@@ -667,7 +667,7 @@ export const OPS = {
       await s.dialogsDone("einstellungen");
       await s.waitDb((t) => t.sections.length + t.articles.length + t.movements.length + t.inventuren.length === 0, "empty tables");
       // The running stocktake goes once all four tables are cleared.
-      for (let i = 0; (await s.localStorageItem("kistenwart.inventur")) !== null; i++) {
+      for (let i = 0; (await s.localStorageItem("kistenwart.inventur", "einstellungen")) !== null; i++) {
         if (i > 40) throw new OpError("effect:deleteAll", "the running stocktake stayed in window storage");
         await sleep(50);
       }
@@ -696,7 +696,7 @@ export const OPS = {
       const page = await s.front("inventur");
       await page.getByRole("button", { name: "Inventur starten" }).click();
       await page.getByRole("heading", { name: "Inventur läuft" }).waitFor();
-      const stored = JSON.parse((await s.localStorageItem("kistenwart.inventur")) ?? "null");
+      const stored = JSON.parse((await s.localStorageItem("kistenwart.inventur", "inventur")) ?? "null");
       expectEqual("stStart", stored, { startedAt: new Date(s.clock).toISOString(), counts: {} });
       s.view.inventur = stored;
       return "start stocktake";
@@ -747,7 +747,7 @@ export const OPS = {
         const shown = await input.inputValue();
         if (shown !== t) throw new OpError("effect:stCount field", `typed ${JSON.stringify(t)}, the field shows ${JSON.stringify(shown)}`);
       }
-      const text0 = await s.localStorageItem("kistenwart.inventur");
+      const text0 = await s.localStorageItem("kistenwart.inventur", "inventur");
       const stored = JSON.parse(text0 ?? "null");
       if (stored?.counts?.[key] !== running.counts[key]) {
         throw new OpError("effect:stCount stored", `${a.artikelnummer} (id ${key}): expected ${JSON.stringify(running.counts[key])}, window storage holds ${text0?.slice(0, 300)}`);
@@ -830,7 +830,7 @@ export const OPS = {
         want.map((p) => post.articles.find((a) => a.id === p.article.id)?.menge),
         want.map((p) => (withdrawal && !withdrawalFirst && p.article.id === target.id ? withdrawal.neuerBestand : p.ist)),
       );
-      if ((await s.localStorageItem("kistenwart.inventur")) !== null) throw new OpError("effect:stFinish", "the running stocktake stayed in window storage");
+      if ((await s.localStorageItem("kistenwart.inventur", "inventur")) !== null) throw new OpError("effect:stFinish", "the running stocktake stayed in window storage");
       return `finish stocktake (${before.length} positions, ${d} differences)${meanwhile}`;
     },
   },

@@ -286,8 +286,13 @@ export class Session {
     }
   }
 
-  async localStorageItem(key) {
-    return this.probe.evaluate((k) => localStorage.getItem(k), key);
+  /**
+   * A window-storage entry as the tab `name` sees it: another tab learns of a
+   * write only a moment later, so a tab's own writes are read in that tab.
+   */
+  async localStorageItem(key, name) {
+    const page = name ? this.tabs[name] : this.probe;
+    return page.evaluate((k) => localStorage.getItem(k), key);
   }
 
   // ---- dialogs ----

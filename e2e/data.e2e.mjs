@@ -68,6 +68,46 @@ test("the journal after demo data: 18 rows, a cancelled withdrawal books its cou
   assert.equal(await page.getByText(FOOTER).textContent(), "1 Bewegung(en) · es werden die letzten 300 angezeigt");
 });
 
+// A write to the articles from another window, raw; resolves with how long it took, or null after `ms`.
+function timedArticleWrite(page, ms) {
+  return page.evaluate(
+    (ms) =>
+      new Promise((resolve) => {
+        const t0 = performance.now();
+        const timer = setTimeout(() => resolve(null), ms);
+        const open = indexedDB.open("kistenwart");
+        open.onsuccess = () => {
+          const db = open.result;
+          const tx = db.transaction("articles", "readwrite");
+          const store = tx.objectStore("articles");
+          store.get(1).onsuccess = (e) => store.put(e.target.result);
+          tx.oncomplete = () => {
+            clearTimeout(timer);
+            db.close();
+            resolve(performance.now() - t0);
+          };
+        };
+      }),
+    ms,
+  );
+}
+
+test("while the journal asks whether to cancel, another window's write to the articles is not held back", async ({ page, context, url }) => {
+  await loadDemoData(page, url);
+  await openJournal(page, url, 18);
+  const other = await context.newPage();
+  await other.goto(url("/impressum"));
+  let waited;
+  page.once("dialog", async (d) => {
+    waited = await timedArticleWrite(other, 3000);
+    await d.dismiss();
+  });
+  await journalRows(page).filter({ hasText: "Auftrag 26-118" }).getByRole("button", { name: "Buchung stornieren (Gegenbuchung erstellen)" }).click();
+  await eventually(() => assert.notEqual(waited, undefined));
+  assert.notEqual(waited, null, "the write in the other window waited until the question was answered");
+  await openJournal(page, url, 18);
+});
+
 test("the journal and the article list download with their names and bytes", async ({ page, context, url }) => {
   await fixClock(context, NOW);
   await loadDemoData(page, url);

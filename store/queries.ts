@@ -77,6 +77,18 @@ export function articleById(id: number): Promise<Article | undefined> {
   return Number.isFinite(id) ? getDb().articles.get(id) : Promise.resolve(undefined);
 }
 
+/**
+ * Whether an article with this id exists, settled only once the read's
+ * transaction has ended, so the caller may ask the user next: a window dialog
+ * stops the page, and a read still open under it would hold back every other
+ * window's write to the articles until the answer.
+ */
+export async function articleExists(id: number): Promise<boolean> {
+  if (!Number.isFinite(id)) return false;
+  const db = getDb();
+  return db.transaction("r", db.articles, async () => (await db.articles.get(id)) !== undefined);
+}
+
 /** Number of articles, counted by the database. */
 export function countArticles(): Promise<number> {
   return getDb().articles.count();

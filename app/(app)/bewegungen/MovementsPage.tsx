@@ -12,7 +12,7 @@ import { exportMovementsCsv } from "@/shared/files/movementsCsv";
 import { formatDateTime, formatNumber } from "@/shared/format";
 import { formatDelta, isIncoming } from "@/shared/movementDelta";
 import {
-  articleById,
+  articleExists,
   bookCancellation,
   isCancellable,
   journalMovements,
@@ -34,7 +34,8 @@ async function exportJournal() {
 
 async function cancelMovement(m: Movement) {
   try {
-    if (!(await articleById(m.articleId))) {
+    // Asked only once the read has ended: a question over an open read holds back other windows' bookings.
+    if (!(await articleExists(m.articleId))) {
       window.alert(ARTICLE_GONE);
       return;
     }

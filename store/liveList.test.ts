@@ -39,6 +39,35 @@ async function unheardPut(table: string, record: object) {
 
 const tick = (ms = 30) => new Promise((r) => setTimeout(r, ms));
 
+// The keyed reads of the lists, as the database sees them: one get per key in a read transaction.
+function keyedReads() {
+  const get = vi.spyOn(IDBObjectStore.prototype, "get");
+  const reads = () =>
+    get.mock.contexts.flatMap((store, i) => {
+      const s = store as IDBObjectStore;
+      return s.transaction.mode === "readonly" && s.name !== "meta" ? [{ store: s, key: get.mock.calls[i][0] }] : [];
+    });
+  return {
+    keys: (table: string) => reads().flatMap((r) => (r.store.name === table ? [r.key] : [])),
+    // The tables of each read transaction the gets ran in, as "a+b".
+    transactions: () => [...new Set(reads().map((r) => r.store.transaction))].map((t) => [...t.objectStoreNames].sort().join("+")),
+  };
+}
+
+// The next read of an article fails as on a connection another window's upgrade closed.
+function failNextArticleRead() {
+  const get = IDBObjectStore.prototype.get;
+  let failed = false;
+  vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<typeof get>) {
+    if (!failed && this.name === "articles" && this.transaction.mode === "readonly") {
+      failed = true;
+      throw new DOMException("Verbindung geschlossen", "InvalidStateError");
+    }
+    return get.apply(this, args);
+  });
+  return () => failed;
+}
+
 // The list's snapshot once `ready` holds for it.
 async function until<T extends { id: number }>(list: LiveList<T>, ready: (all: readonly T[]) => boolean) {
   return vi.waitFor(() => {
@@ -60,16 +89,16 @@ describe("liveArticles", () => {
     const [a1, a2, a3] = await threeArticles();
     const table = getDb().articles;
     const whole = vi.spyOn(table, "toArray");
-    const some = vi.spyOn(table, "bulkGet");
     const before = await until(liveArticles(), (all) => all.length === 3);
 
+    const keyed = keyedReads();
     await bookMovement(a2, 2, "zugang");
     const after = await until(liveArticles(), (all) => all[1].menge === 7);
     expect(after.map((a) => a.id)).toEqual([a1, a2, a3]);
     expect(after[0]).toBe(before[0]);
     expect(after[2]).toBe(before[2]);
     expect(whole).toHaveBeenCalledTimes(1);
-    expect(some).toHaveBeenCalledWith([a2]);
+    expect(keyed.keys("articles")).toEqual([a2]);
     expect(liveArticles().current()?.get(a2)?.menge).toBe(7);
   });
 
@@ -146,9 +175,9 @@ describe("a failed read", () => {
   async function failedAfterBooking() {
     const [, a2] = await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);
-    const keyed = vi.spyOn(getDb().articles, "bulkGet").mockRejectedValueOnce(new Error("Verbindung geschlossen"));
+    const failed = failNextArticleRead();
     await bookMovement(a2, 2, "zugang");
-    await vi.waitFor(() => expect(keyed).toHaveBeenCalled());
+    await vi.waitFor(() => expect(failed()).toBeTruthy());
     await tick();
     return a2;
   }
@@ -226,40 +255,21 @@ describe("a write this window never heard of", () => {
 });
 
 describe("each follower after writes", () => {
-  // Reads that reach the database, by the transaction's tables (the booking person's own read left out).
-  function watchReads() {
-    const reads: string[] = [];
-    getDb().use({
-      stack: "dbcore",
-      name: "watch-reads",
-      create: (down) => ({
-        ...down,
-        transaction: (stores, mode, options) => {
-          if (mode === "readonly" && !(stores.length === 1 && stores[0] === "meta")) reads.push([...stores].sort().join("+"));
-          return down.transaction(stores, mode, options);
-        },
-      }),
-    });
-    return reads;
-  }
-
   test("a booking reads the changed article and the new movement in one transaction, and only those keys", async () => {
-    const reads = watchReads();
     const [, a2] = await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);
     await vi.waitFor(() => expect(liveTodayCount().current()).toBe(3));
     await vi.waitFor(() => expect(liveLatestMovements(8).current()?.length).toBe(3));
     await tick();
-    reads.length = 0;
-    const keyedArticles = vi.spyOn(getDb().articles, "bulkGet");
-    const keyedMovements = vi.spyOn(getDb().movements, "bulkGet");
+    const keyed = keyedReads();
     await bookMovement(a2, 2, "zugang");
     await vi.waitFor(() => expect(liveLatestMovements(8).current()?.length).toBe(4));
     await vi.waitFor(() => expect(liveTodayCount().current()).toBe(4));
     await until(liveArticles(), (all) => all[1].menge === 7);
-    expect(reads).toEqual(["articles+movements"]);
-    expect(keyedArticles.mock.calls).toEqual([[[a2]]]);
-    expect(keyedMovements.mock.calls).toEqual([[[4]]]);
+    await tick();
+    expect(keyed.transactions()).toEqual(["articles+movements"]);
+    expect(keyed.keys("articles")).toEqual([a2]);
+    expect(keyed.keys("movements")).toEqual([4]);
   });
 
   test("every follower holds what a fresh read of the database gives", async () => {

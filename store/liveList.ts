@@ -169,24 +169,55 @@ function readAsked(db: Dexie) {
     a.keys.forEach((k) => set.add(k));
     wanted.set(a.table, set);
   }
+  let native: IDBDatabase | null = null;
+  try {
+    native = db.isOpen() ? db.backendDB() : null;
+  } catch {
+    native = null;
+  }
+  (native ? readNative(native, wanted) : readThroughLibrary(db, wanted)).then(
+    (found) => {
+      for (const a of asks) a.resolve(a.keys.map((k) => found.get(a.table)!.get(k)));
+    },
+    (err) => asks.forEach((a) => a.reject(err)),
+  );
+}
+
+type Found = Map<AnyTable, Map<number, unknown>>;
+
+// A handful of gets in one native transaction: the library's own transaction
+// costs several times the script of the gets themselves, beside every write.
+function readNative(native: IDBDatabase, wanted: Map<AnyTable, Set<number>>): Promise<Found> {
+  return new Promise((resolve, reject) => {
+    const found: Found = new Map();
+    const tx = native.transaction([...new Set([...wanted.keys()].map((t) => t.name))], "readonly");
+    for (const [table, keys] of wanted) {
+      const store = tx.objectStore(table.name);
+      const rows = new Map<number, unknown>();
+      found.set(table, rows);
+      for (const k of keys) {
+        const request = store.get(k);
+        request.onsuccess = () => rows.set(k, request.result);
+      }
+    }
+    tx.oncomplete = () => resolve(found);
+    tx.onabort = () => reject(tx.error ?? new DOMException("Die Leseoperation wurde abgebrochen.", "AbortError"));
+  });
+}
+
+function readThroughLibrary(db: Dexie, wanted: Map<AnyTable, Set<number>>): Promise<Found> {
   const tables = [...wanted.keys()];
-  Dexie.ignoreTransaction(() =>
+  return Dexie.ignoreTransaction(() =>
     db.transaction("r", [...new Set(tables.map((t) => t.name))], () =>
       Promise.all(
         tables.map(async (t) => {
           const keys = [...wanted.get(t)!];
           const rows = await t.bulkGet(keys);
-          return new Map(keys.map((k, i) => [k, rows[i]]));
+          return [t, new Map(keys.map((k, i) => [k, rows[i]]))] as const;
         }),
       ),
     ),
-  ).then(
-    (byTable) => {
-      const found = new Map(tables.map((t, i) => [t, byTable[i]]));
-      for (const a of asks) a.resolve(a.keys.map((k) => found.get(a.table)!.get(k)));
-    },
-    (err) => asks.forEach((a) => a.reject(err)),
-  );
+  ).then((pairs) => new Map(pairs));
 }
 
 // Every follower that has started, so that a time in which writes may have gone

@@ -263,6 +263,21 @@ describe("liveReorderSuggestions", () => {
     again.stop();
   });
 
+  test("prepared before the page follows: the first list comes from those reads, not from new ones", async () => {
+    await fixture();
+    const reads = watchReads();
+    liveReorderSuggestions().prepare();
+    await vi.waitFor(() => expect(reads.movementsWhole).toHaveBeenCalledTimes(1));
+    await quiet();
+    const { lists, stop } = follow();
+    await vi.waitFor(() => expect(lists).toHaveLength(1));
+    expect(reads.movementsWhole).toHaveBeenCalledTimes(1);
+    expect(reads.articlesWhole).toHaveBeenCalledTimes(1);
+    vi.restoreAllMocks();
+    expect(lists[0]).toEqual(await computeReorderSuggestions());
+    stop();
+  });
+
   test("a failed read of the window keeps the list; the next booking reads it again", async () => {
     const f = await fixture();
     const { lists, stop } = follow();

@@ -22,6 +22,8 @@ export interface LiveSuggestions {
    * calls `listener` with that list, then with every new one; returns the unsubscribe.
    */
   follow(listener: (list: readonly ReorderSuggestion[]) => void): () => void;
+  /** Starts reading the records, so that the first `follow` finds them read or under way. */
+  prepare(): void;
 }
 
 // What the window needs of one withdrawal.
@@ -95,6 +97,11 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     private readonly articles: LiveList<Article>,
   ) {
     super();
+  }
+
+  prepare(): void {
+    this.followArticles();
+    this.start();
   }
 
   follow(listener: (list: readonly ReorderSuggestion[]) => void): () => void {

@@ -18,6 +18,11 @@ import {
   type PurchasingState,
 } from "./purchasingLogic";
 
+// Loading this page's own document starts the reads at once, while the frame
+// still hydrates: they are most of the time to the first list. (A link to the
+// page that merely loads this module elsewhere starts nothing.)
+if (typeof window !== "undefined" && window.location.pathname === "/einkauf") liveReorderSuggestions().prepare();
+
 const BAND_CLASS: Record<CoverageBand, string> = {
   bad: "font-semibold text-bad",
   warn: "font-semibold text-warn",

@@ -73,8 +73,16 @@ function watchReads() {
     movementsWhole: vi.spyOn(db.movements, "where"),
     movementKeys: vi.spyOn(db.movements, "bulkGet"),
     articlesWhole: vi.spyOn(db.articles, "toArray"),
-    articleKeys: vi.spyOn(db.articles, "bulkGet"),
+    // The article list reads its keys as plain gets in a read transaction of its own.
+    articleGets: vi.spyOn(IDBObjectStore.prototype, "get"),
   };
+}
+
+function articleKeysRead(get: ReturnType<typeof watchReads>["articleGets"]): unknown[] {
+  return get.mock.contexts.flatMap((store, i) => {
+    const s = store as IDBObjectStore;
+    return s.name === "articles" && s.transaction.mode === "readonly" ? [get.mock.calls[i][0]] : [];
+  });
 }
 
 type Case = {
@@ -204,7 +212,7 @@ describe("liveReorderSuggestions", () => {
       movementsWhole: reads.movementsWhole.mock.calls.length,
       movementKeys: reads.movementKeys.mock.calls.map((c) => c[0]).flat(),
       articlesWhole: reads.articlesWhole.mock.calls.length,
-      articleKeys: reads.articleKeys.mock.calls.map((c) => c[0]).flat(),
+      articleKeys: articleKeysRead(reads.articleGets),
     };
     vi.restoreAllMocks();
 

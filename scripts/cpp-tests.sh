@@ -43,8 +43,10 @@ run cpp-build cmake --build build -j4
 run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2
 
 stage "C++ tests under ASan + UBSan (ctest -LE desktop)"
+# The sanitizers make GCC's may-be-uninitialized analysis misfire on moves of
+# std::variant alternatives it cannot tell apart; the Release build keeps the warning.
 run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BENCH=OFF \
-  "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all" \
+  "-DCMAKE_CXX_FLAGS=-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=all -Wno-maybe-uninitialized" \
   "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
 run asan-build cmake --build build-asan -j4
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

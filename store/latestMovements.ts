@@ -5,9 +5,9 @@
 // single keys (a clear, a restore), or one that takes a listed movement away,
 // reads the newest again.
 
-import Dexie from "dexie";
-import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
-import { KeyFollower, keysOfRangeSet, readKeysTogether, sameRecord } from "./liveList";
+import { getDb, type InventoryDatabase } from "./db";
+import { KeyFollower, readKeysTogether, sameRecord } from "./liveList";
+import { onWrite } from "./writes";
 import type { Movement } from "./records";
 
 /** A followed list; `current()` is undefined until the first read delivered. */
@@ -66,13 +66,9 @@ class LatestMovements extends KeyFollower implements LiveMovements {
 
 const followed = new Map<number, LatestMovements>();
 
-const MOVEMENTS_PART = `idb://${DATABASE_NAME}/movements/`;
-
-Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
-  for (const list of followed.values()) {
-    if ("all" in parts) list.changed("all");
-    else if (MOVEMENTS_PART in parts) list.changed(keysOfRangeSet(parts[MOVEMENTS_PART]));
-  }
+onWrite((write) => {
+  const keys = write.keys("movements");
+  if (keys !== null) for (const list of followed.values()) list.changed(keys);
 });
 
 /** The `limit` newest movements, newest first (equal times: higher id first), following every write. */

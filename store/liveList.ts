@@ -10,12 +10,35 @@
 // lists read again before they are used.
 
 import Dexie from "dexie";
-import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
+import { getDb, type InventoryDatabase } from "./db";
 import type { Article, Section } from "./records";
+import { onWrite } from "./writes";
+
+export { keysOfRangeSet } from "./writes";
+
+/** What one snapshot holds other than the snapshot before it. */
+export interface RecordChange<T extends { id: number }> {
+  from: RecordList<T>;
+  /** The ids whose records were added, replaced or removed; every other record is the same object in both. */
+  ids: readonly number[];
+}
 
 /** One snapshot of a table: its records in ascending id order. Never changed once handed out. */
 export class RecordList<T extends { id: number }> {
-  constructor(readonly all: readonly T[]) {}
+  /**
+   * How this snapshot differs from an earlier one, when known: a consumer that
+   * derived its values from `changed.from` updates them for `changed.ids`
+   * alone. Null after a whole read, whose unchanged records still keep their
+   * objects.
+   */
+  readonly changed: RecordChange<T> | null;
+
+  constructor(
+    readonly all: readonly T[],
+    changed: RecordChange<T> | null = null,
+  ) {
+    this.changed = changed;
+  }
 
   /** The record with this id, or undefined. */
   get(id: number): T | undefined {
@@ -77,26 +100,6 @@ export function patchRecords<T extends { id: number }>(
     if (added[0].id < last) out.sort((a, b) => a.id - b.id);
   }
   return out;
-}
-
-// The primary keys a reported range set names, or "all" when it holds a true
-// range (a clear, a bulk write of 50 or more, a range delete). Range sets from
-// other windows arrive as plain objects through the broadcast, so the tree
-// ({ from, to, l, r }) is walked by hand.
-type RangeNode = { from?: unknown; to?: unknown; l?: RangeNode | null; r?: RangeNode | null };
-
-export function keysOfRangeSet(set: unknown): number[] | "all" {
-  const keys: number[] = [];
-  const stack: unknown[] = [set];
-  while (stack.length > 0) {
-    const node = stack.pop() as RangeNode | null | undefined;
-    if (!node || typeof node !== "object" || !("from" in node)) continue;
-    if (typeof node.from !== "number" || node.from !== node.to) return "all";
-    keys.push(node.from);
-    if (node.l) stack.push(node.l);
-    if (node.r) stack.push(node.r);
-  }
-  return keys;
 }
 
 /**
@@ -363,6 +366,8 @@ export function recheckFollowers(): void {
 
 class FollowedTable<T extends { id: number }> extends KeyFollower implements LiveList<T> {
   private snapshot: RecordList<T> | undefined;
+  // A restore was reported: the next whole read keeps no record's object.
+  private replaced = false;
   private waiting: Array<{ resolve: (list: RecordList<T>) => void; reject: (err: unknown) => void }> = [];
 
   constructor(
@@ -386,16 +391,36 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
     });
   }
 
+  /** The table was replaced whole (a restore): read it again and take every record as new. */
+  changedReplaced(): void {
+    this.replaced = true;
+    this.changed("all");
+  }
+
   // Records that did not change keep their objects, so a whole read after a
-  // bulk write or a check costs the pages only what changed.
+  // bulk write or a check costs the pages only what changed. After a restore
+  // equal looks prove nothing: a photo of the same size and type may differ.
   protected async readWhole() {
-    const fresh = await this.table.toArray();
-    this.publish(keepUnchanged(this.snapshot?.all ?? [], fresh));
+    const replaced = this.replaced;
+    this.replaced = false;
+    try {
+      const fresh = await this.table.toArray();
+      this.publish(replaced ? fresh : keepUnchanged(this.snapshot?.all ?? [], fresh));
+    } catch (err) {
+      if (replaced) this.replaced = true;
+      throw err;
+    }
   }
 
   protected async readKeys(keys: number[]) {
     const rows = await readKeysTogether<T>(this.db, this.table, keys);
-    this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
+    const before = this.snapshot;
+    const all = patchRecords(before?.all ?? [], keys, rows);
+    if (!before || before.all === all) return this.publish(all);
+    // Only the keys whose record really differs: one that stored the same values kept its object.
+    const next = new RecordList(all);
+    const ids = keys.filter((id) => next.get(id) !== before.get(id));
+    this.publish(all, { from: before, ids });
   }
 
   protected caughtUp(failure: { err: unknown } | null) {
@@ -407,9 +432,9 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
     }
   }
 
-  private publish(all: readonly T[]) {
+  private publish(all: readonly T[], changed: RecordChange<T> | null = null) {
     if (this.snapshot && this.snapshot.all === all) return;
-    this.snapshot = new RecordList(all);
+    this.snapshot = new RecordList(all, changed);
     this.notify();
   }
 }
@@ -431,29 +456,28 @@ function listsOfDb() {
   return lists;
 }
 
-const PART = (table: string) => `idb://${DATABASE_NAME}/${table}/`;
-
-Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
+onWrite((write) => {
   if (!lists) return;
-  // A page restored from the back-forward cache hears of every table at once.
-  const everything = "all" in parts;
   for (const [table, list] of [
     ["articles", lists.articles],
     ["sections", lists.sections],
   ] as const) {
-    if (everything) list.changed("all");
-    else if (PART(table) in parts) list.changed(keysOfRangeSet(parts[PART(table)]));
+    const keys = write.keys(table);
+    if (write.replaced && keys !== null) list.changedReplaced();
+    else if (keys !== null) list.changed(keys);
   }
 });
 
 // The database library hears of other windows' writes through a broadcast,
 // which misses a write whose window closed before announcing it and may miss
-// what arrives while this page is frozen: when the window shows again, is
-// resumed or comes back from the back-forward cache, every follower checks.
+// what arrives while this page is frozen: when the window shows again, gains
+// the focus (a window beside another stays visible all along), is resumed or
+// comes back from the back-forward cache, every follower checks.
 if (typeof document !== "undefined" && typeof window !== "undefined") {
   document.addEventListener("visibilitychange", () => {
     if (document.visibilityState === "visible") recheckFollowers();
   });
+  window.addEventListener("focus", recheckFollowers);
   document.addEventListener("resume", recheckFollowers);
   window.addEventListener("pageshow", (e) => {
     if (e.persisted) recheckFollowers();

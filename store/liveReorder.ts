@@ -9,11 +9,11 @@
 // visit. Movements are never changed, only added (and removed all at once by
 // a clear or a restore, which read the window again).
 
-import Dexie from "dexie";
-import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
-import { KeyFollower, keysOfRangeSet, liveArticles, type LiveList, type RecordList } from "./liveList";
+import { getDb, type InventoryDatabase } from "./db";
+import { KeyFollower, liveArticles, type LiveList, type RecordList } from "./liveList";
 import type { Article, Movement, ReorderSuggestion } from "./records";
 import { compareSuggestions, REORDER_WINDOW_MS, reorderSuggestionFor } from "./reorder";
+import { onWrite } from "./writes";
 
 /** Followed suggestions in list order. */
 export interface LiveSuggestions {
@@ -61,13 +61,29 @@ function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number
   return true;
 }
 
+// Above this many changed articles a computation sorts its list anew instead of moving entries.
+const MOVES_AT_MOST = 64;
+
+// The position of `s` in `list` (sorted by compareSuggestions), or where it would go.
+function placeOf(list: readonly ReorderSuggestion[], s: ReorderSuggestion): number {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (compareSuggestions(list[mid], s) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private value: readonly ReorderSuggestion[] | undefined;
   // The window's withdrawals in the time index's order, all of them after
-  // `from`: those of the last whole read, which found movements up to id
-  // `maxId`, and those read by their keys since (`seen`). A reported key up
-  // to `maxId` was in that read.
+  // `from`, also by article: those of the last whole read, which found
+  // movements up to id `maxId`, and those read by their keys since (`seen`).
+  // A reported key up to `maxId` was in that read.
   private withdrawals: Withdrawal[] = [];
+  private byArticle = new Map<number, Withdrawal[]>();
   private from = 0;
   private maxId = 0;
   private loaded = false;
@@ -77,6 +93,9 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private readonly listed = new Map<number, ReorderSuggestion>();
   // Articles whose withdrawals changed since the last computation.
   private dirty: Set<number> | "all" = "all";
+  // The last article list seen, and the articles whose record changed since the last computation.
+  private seenArticles: RecordList<Article> | undefined;
+  private touched: Set<number> | "all" = "all";
   // A movement or an article came or went since the last computation (or it failed).
   private recomputeDue = false;
   private computing = false;
@@ -167,9 +186,15 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       // read has a higher id than any it found.
       let maxId = 0;
       const withdrawals: Withdrawal[] = [];
+      const byArticle = new Map<number, Withdrawal[]>();
       for (const m of rows) {
         if (m.id > maxId) maxId = m.id;
-        if (m.typ === "entnahme") withdrawals.push(withdrawal(m));
+        if (m.typ !== "entnahme") continue;
+        const w = withdrawal(m);
+        withdrawals.push(w);
+        const own = byArticle.get(w.articleId);
+        if (own) own.push(w);
+        else byArticle.set(w.articleId, [w]);
       }
       // A re-read that finds what was held (less what has aged out) changes nothing.
       const same =
@@ -178,6 +203,7 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
         maxId === this.maxId &&
         sameIds(withdrawals, this.withdrawals.filter((w) => w.at > from));
       this.withdrawals = withdrawals;
+      this.byArticle = byArticle;
       this.from = from;
       this.maxId = maxId;
       this.seen.clear();
@@ -211,6 +237,9 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       const w = withdrawal(m);
       if (w.at <= this.from) continue;
       insertSorted(this.withdrawals, w);
+      const own = this.byArticle.get(w.articleId);
+      if (own) insertSorted(own, w);
+      else this.byArticle.set(w.articleId, [w]);
       if (this.dirty !== "all") this.dirty.add(w.articleId);
     }
     if (added) this.recomputeDue = true;
@@ -225,11 +254,25 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     this.unsubscribeArticles ??= this.articles.subscribe(() => this.articlesChanged());
   }
 
-  // An edited article waits for the next computation; an added or removed one starts it.
+  // Every new article list is seen here, so the records it changed are known
+  // by their ids. An edited article waits for the next computation; an added
+  // or removed one starts it.
   private articlesChanged() {
     const now = this.articles.current();
-    if (!now) return;
-    if (this.recomputeDue || !this.used || !sameIds(this.used.all, now.all)) this.schedule();
+    if (!now || now === this.seenArticles) return;
+    const was = this.seenArticles;
+    this.seenArticles = now;
+    let cameOrWent: boolean;
+    if (was && now.changed?.from === was) {
+      const ids = now.changed.ids;
+      if (this.touched !== "all") for (const id of ids) this.touched.add(id);
+      cameOrWent = ids.some((id) => (was.get(id) === undefined) !== (now.get(id) === undefined));
+    } else {
+      // A whole read: which records it changed is found by comparing the lists.
+      this.touched = "all";
+      cameOrWent = !this.used || !sameIds(this.used.all, now.all);
+    }
+    if (this.recomputeDue || !this.used || cameOrWent) this.schedule();
   }
 
   // One computation at a time, only while someone follows and no movement
@@ -255,39 +298,54 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     })();
   }
 
+  // Only the articles whose record or withdrawals changed are looked at again.
   private computeWith(articles: RecordList<Article>, run: number) {
     const from = Date.now() - REORDER_WINDOW_MS;
     // The clock went back: movements not held may be inside the window again.
     // That read counts as a change and computes when it is done.
     if (from < this.from) return this.changedWholeNext();
     this.ageOut(from);
-    const prev = this.used;
-    const ids = this.dirty === "all" || !prev ? "all" : this.changedArticles(prev, articles, this.dirty);
+    const ids = this.changedSince(articles);
     this.dirty = new Set();
+    this.touched = new Set();
     this.used = articles;
-    const consumption = this.consumption(ids);
-    let changed = this.value === undefined;
+    const moves: Array<[ReorderSuggestion | undefined, ReorderSuggestion | null]> = [];
     const update = (id: number, artikel: Article | undefined) => {
-      const s = artikel ? reorderSuggestionFor(artikel, consumption.get(id) ?? 0) : null;
+      const s = artikel ? reorderSuggestionFor(artikel, this.consumptionOf(id)) : null;
+      const was = this.listed.get(id);
       if (s) this.listed.set(id, s);
-      else if (!this.listed.delete(id)) return;
-      changed = true;
+      else if (!was) return;
+      else this.listed.delete(id);
+      moves.push([was, s]);
     };
     if (ids === "all") {
       this.listed.clear();
-      changed = true;
       for (const a of articles.all) update(a.id, a);
     } else {
       for (const id of ids) update(id, articles.get(id));
     }
+    const changed = this.value === undefined || ids === "all" || moves.length > 0;
     this.valueRun = run;
-    if (changed) this.value = [...this.listed.values()].sort(compareSuggestions);
+    if (changed) this.value = this.value === undefined || ids === "all" || moves.length > MOVES_AT_MOST ? [...this.listed.values()].sort(compareSuggestions) : moved(this.value, moves);
     if (changed || this.waiting > 0) this.notify();
   }
 
   // The articles whose withdrawals changed, and those whose record differs
-  // from the last computation's: added, removed or written (the list keeps an
-  // unchanged record as the same object).
+  // from the last computation's: added, removed or written; "all" when every
+  // article is to be computed.
+  private changedSince(articles: RecordList<Article>): Set<number> | "all" {
+    const prev = this.used;
+    if (this.dirty === "all" || !prev) return "all";
+    const ids = this.dirty;
+    // The list in hand is the one last seen, whose changes are known; else compare.
+    if (this.touched !== "all" && articles === this.seenArticles) {
+      for (const id of this.touched) ids.add(id);
+      return ids;
+    }
+    return this.changedArticles(prev, articles, ids);
+  }
+
+  // The list keeps an unchanged record as the same object.
   private changedArticles(was: RecordList<Article>, is: RecordList<Article>, ids: Set<number>): Set<number> {
     const [a, b] = [was.all, is.all];
     let i = 0;
@@ -308,34 +366,46 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private ageOut(from: number) {
     let n = 0;
     while (n < this.withdrawals.length && this.withdrawals[n].at <= from) {
-      if (this.dirty !== "all") this.dirty.add(this.withdrawals[n].articleId);
+      const w = this.withdrawals[n];
+      if (this.dirty !== "all") this.dirty.add(w.articleId);
+      // An article's withdrawals are in the same order: the aged one is its first.
+      const own = this.byArticle.get(w.articleId)!;
+      own.shift();
+      if (own.length === 0) this.byArticle.delete(w.articleId);
       n++;
     }
     if (n > 0) this.withdrawals.splice(0, n);
     this.from = from;
   }
 
-  // Each article's withdrawals summed in the order a fresh read of the window delivers them.
-  private consumption(ids: Set<number> | "all"): Map<number, number> {
-    const out = new Map<number, number>();
-    if (ids !== "all" && ids.size === 0) return out;
-    for (const w of this.withdrawals) {
-      if (ids !== "all" && !ids.has(w.articleId)) continue;
-      out.set(w.articleId, (out.get(w.articleId) ?? 0) + w.amount);
-    }
-    return out;
+  // The article's withdrawals summed in the order a fresh read of the window delivers them.
+  private consumptionOf(id: number): number {
+    let sum = 0;
+    for (const w of this.byArticle.get(id) ?? []) sum += w.amount;
+    return sum;
   }
+}
+
+// The list with each changed article's suggestion taken out of its place and put into its new one.
+function moved(
+  list: readonly ReorderSuggestion[],
+  moves: ReadonlyArray<[ReorderSuggestion | undefined, ReorderSuggestion | null]>,
+): readonly ReorderSuggestion[] {
+  const out = list.slice();
+  for (const [was] of moves) {
+    if (!was) continue;
+    const i = placeOf(out, was);
+    out.splice(out[i] === was ? i : out.indexOf(was), 1);
+  }
+  for (const [, now] of moves) if (now) out.splice(placeOf(out, now), 0, now);
+  return out;
 }
 
 let followed: FollowedSuggestions | null = null;
 
-const MOVEMENTS_PART = `idb://${DATABASE_NAME}/movements/`;
-
-Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
-  if (!followed) return;
-  if ("all" in parts) return followed.changedWhole();
-  if (!(MOVEMENTS_PART in parts)) return;
-  const keys = keysOfRangeSet(parts[MOVEMENTS_PART]);
+onWrite((write) => {
+  const keys = write.keys("movements");
+  if (!followed || keys === null) return;
   if (keys === "all") followed.changedWhole();
   else followed.changed(keys);
 });

@@ -5,9 +5,9 @@
 // whenever the count is read or subscribed to and at every change: a new day,
 // a clear or any change that names no single keys counts again.
 
-import Dexie from "dexie";
-import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
-import { KeyFollower, keysOfRangeSet, readKeysTogether } from "./liveList";
+import { getDb, type InventoryDatabase } from "./db";
+import { KeyFollower, readKeysTogether } from "./liveList";
+import { onWrite } from "./writes";
 
 /** Local midnight of the day `now` lies in; today's movements lie strictly after it. */
 export function startOfDay(now: Date): Date {
@@ -95,12 +95,9 @@ class TodayCount extends KeyFollower implements LiveCount {
 
 let followed: TodayCount | null = null;
 
-const MOVEMENTS_PART = `idb://${DATABASE_NAME}/movements/`;
-
-Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
-  if (!followed) return;
-  if ("all" in parts) followed.changed("all");
-  else if (MOVEMENTS_PART in parts) followed.changed(keysOfRangeSet(parts[MOVEMENTS_PART]));
+onWrite((write) => {
+  const keys = write.keys("movements");
+  if (followed && keys !== null) followed.changed(keys);
 });
 
 /** The number of movements booked strictly after today's local midnight, following every write. */

@@ -5,6 +5,7 @@ import { addArticle, findOrAddSection, INVALID_QUANTITY, invalidNumberField, typ
 import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
+import { markRestored } from "./writes";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
@@ -172,7 +173,8 @@ async function numberAbove(table: Table, ceiling: number): Promise<void> {
  * in one transaction: afterwards all four hold them, or on any error all four
  * keep what they held. Records keep their ids; a record without one, and every
  * record created later, is numbered above every id the lists hold or name.
- * `meta` is not touched. A record the database refuses (not a full disk) is
+ * Of `meta` only the restore's mark is written, which tells every window that
+ * the tables were replaced. A record the database refuses (not a full disk) is
  * named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {
@@ -189,8 +191,8 @@ export async function replaceDataTables(tables: RestoredTables): Promise<void> {
     }
   };
   const ceilings = idCeilings(tables);
-  await db.transaction("rw", [db.sections, db.articles, db.movements, db.inventuren], async () => {
-    await Promise.all([db.sections.clear(), db.articles.clear(), db.movements.clear(), db.inventuren.clear()]);
+  await db.transaction("rw", [db.sections, db.articles, db.movements, db.inventuren, db.meta], async () => {
+    await Promise.all([db.sections.clear(), db.articles.clear(), db.movements.clear(), db.inventuren.clear(), markRestored(db.meta)]);
     // First, so that a record without id, numbered in file order, never takes an id a later record carries.
     await Promise.all([
       numberAbove(db.sections, ceilings.sections),

@@ -61,6 +61,21 @@ test("a tab closed right after its write: the other tab catches up when it shows
   assert.equal(stored.length, 167);
 });
 
+test("a window that stays visible beside the other catches up when it gains the focus", async ({ page, context, url }) => {
+  await startWith(page, url, 16);
+
+  const other = await context.newPage();
+  await other.goto(url("/impressum"));
+  await writeTables(other, { articles: articles(17, 4) });
+  await other.close();
+  await page.waitForTimeout(500);
+  assert.equal(await countLine(page), "16 von 16");
+
+  // Visible all along: only the focus comes back.
+  await page.evaluate(() => window.dispatchEvent(new Event("focus")));
+  await eventually(async () => assert.equal(await countLine(page), "20 von 20"));
+});
+
 test("a page opened after the window resumed shows what the database holds", async ({ page, url }) => {
   await startWith(page, url, 3);
   // A page that shows no list, so the lists have nobody listening.

@@ -17,6 +17,8 @@ import { movementsNewestFirst } from "./queries";
 import { deleteAllData, renameSection } from "./sections";
 import { articleInput, articleRecord } from "./testing";
 import { liveTodayCount } from "./todayCount";
+import { replaceDataTables } from "./transfer";
+import { RESTORE_MARK_KEY, writeOf } from "./writes";
 
 beforeEach(resetDbForTests);
 afterEach(() => vi.restoreAllMocks());
@@ -167,6 +169,55 @@ describe("liveArticles", () => {
     await until(liveArticles(), (all) => all.length === 3);
     await resetDbForTests();
     await until(liveArticles(), (all) => all.length === 0);
+  });
+});
+
+describe("a restore", () => {
+  // Two photos of the same size and type, told apart only by their bytes.
+  const photo = (byte: number) => new Blob([new Uint8Array([byte, byte, byte, byte])], { type: "image/png" });
+  const bytesOf = async (a: { bild: Blob | null } | undefined) => [...new Uint8Array(await a!.bild!.arrayBuffer())];
+
+  async function articleWithPhoto() {
+    const s = await ensureSection("Lager");
+    const id = await createArticle(articleInput({ artikelnummer: "F-1", sectionId: s, bild: photo(1) }));
+    await until(liveArticles(), (all) => all.length === 1);
+    const stored = (await getDb().articles.get(id))!;
+    return { s, stored, swapped: { ...stored, bild: photo(2) } };
+  }
+
+  test("a photo swapped by a restore (same id, same updatedAt, same size and type) reaches the list", async () => {
+    const { stored, swapped } = await articleWithPhoto();
+    await replaceDataTables({ sections: await getDb().sections.toArray(), articles: [swapped], movements: [], inventuren: [] });
+    await vi.waitFor(async () => expect(await bytesOf(liveArticles().current()?.get(stored.id))).toEqual([2, 2, 2, 2]));
+    expect((await liveArticles().settled()).get(stored.id)?.updatedAt).toEqual(stored.updatedAt);
+  });
+
+  test("another window's restore, reported through the broadcast, reaches the list as well", async () => {
+    const { stored, swapped } = await articleWithPhoto();
+    await unheardPut("articles", swapped);
+    // The report as the broadcast delivers it: the cleared table and the restore's mark.
+    const parts = structuredClone({
+      "idb://kistenwart/articles/": new RangeSet(-Infinity, [[]]),
+      "idb://kistenwart/meta/": new RangeSet().addKey(RESTORE_MARK_KEY),
+    });
+    Dexie.on("storagemutated").fire(parts);
+    await vi.waitFor(async () => expect(await bytesOf(liveArticles().current()?.get(stored.id))).toEqual([2, 2, 2, 2]));
+  });
+
+  test.each([
+    { label: "a restore's write", parts: { articles: "all", meta: [RESTORE_MARK_KEY] }, articles: "all", replaced: true },
+    { label: "a page back from the back-forward cache", parts: "all", articles: "all", replaced: true },
+    { label: "another meta entry", parts: { articles: [3], meta: ["konto"] }, articles: [3], replaced: false },
+    { label: "meta cleared whole", parts: { meta: "all" }, articles: null, replaced: true },
+  ])("what a write reports: $label", ({ parts, articles, replaced }) => {
+    const set = (keys: unknown) => (keys === "all" ? new RangeSet(-Infinity, [[]]) : new RangeSet().addKeys(keys as string[]));
+    const reported =
+      parts === "all"
+        ? { all: new RangeSet(-Infinity, [[]]) }
+        : Object.fromEntries(Object.entries(parts).map(([table, keys]) => [`idb://kistenwart/${table}/`, set(keys)]));
+    const write = writeOf(structuredClone(reported));
+    expect(write.keys("articles")).toEqual(articles);
+    expect(write.replaced).toBe(replaced);
   });
 });
 

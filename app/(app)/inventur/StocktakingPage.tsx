@@ -13,7 +13,6 @@ import { useTableViewport } from "@/shared/ui/useTableViewport";
 import { formatDateTime, formatMoney, formatNumber, plainDecimal } from "@/shared/format";
 import {
   clearRunningStocktake,
-  countedNumber,
   finishStocktake,
   newRunningStocktake,
   NOTHING_COUNTED,
@@ -25,6 +24,7 @@ import {
   stocktakeTotals,
   writeRunningStocktake,
   type Article,
+  type RecordList,
   type Section,
   type StocktakeRecord,
 } from "@/store";
@@ -51,7 +51,7 @@ export function StocktakingPage() {
   }, []);
 
   // A finish commits all its bookings at once, so the list changes once, not per booking.
-  const articles = useArticleList()?.all;
+  const articles = useArticleList();
   const sections = useSectionList()?.all;
   const stocktakes = useLiveQuery(stocktakesNewestFirst);
 
@@ -107,7 +107,7 @@ export function StocktakingPage() {
   }, []);
 
   if (counts === undefined || !articles || !sections || !stocktakes) return null;
-  if (counts === null) return <StartView articleCount={articles.length} stocktakes={stocktakes} onStart={start} />;
+  if (counts === null) return <StartView articleCount={articles.all.length} stocktakes={stocktakes} onStart={start} />;
   return <CountView store={counts} articles={articles} sections={sections} busy={busy} onAbort={abort} onFinish={finish} />;
 }
 
@@ -208,7 +208,7 @@ function HistoryDifferences({ positionen }: { positionen: StocktakeRecord["posit
 
 interface CountViewProps {
   store: CountStore;
-  articles: readonly Article[];
+  articles: RecordList<Article>;
   sections: readonly Section[];
   busy: boolean;
   onAbort: () => void;
@@ -252,13 +252,13 @@ function CountView({ store, articles, sections, busy, onAbort, onFinish }: Count
 }
 
 // Figures over all entries: each re-renders on every edit, the section tables do not.
-function useCounted(store: CountStore, articles: readonly Article[]): number {
+function useCounted(store: CountStore, articles: RecordList<Article>): number {
   const version = useSyncExternalStore(store.subscribeAll, store.getVersion, store.getVersion);
   // `version` stands for the entries: it changes with every edit.
-  return useMemo(() => countedNumber(articles, store.snapshot().counts), [store, articles, version]);
+  return useMemo(() => store.countedIn(articles), [store, articles, version]);
 }
 
-function FinishButton({ store, articles, busy, onFinish }: { store: CountStore; articles: readonly Article[]; busy: boolean; onFinish: (s: CountStore) => void }) {
+function FinishButton({ store, articles, busy, onFinish }: { store: CountStore; articles: RecordList<Article>; busy: boolean; onFinish: (s: CountStore) => void }) {
   const counted = useCounted(store, articles);
   return (
     <button type="button" className="btn btn-acc" disabled={busy || counted === 0} onClick={() => onFinish(store)}>
@@ -279,14 +279,15 @@ function SaveWarning({ store }: { store: CountStore }) {
   );
 }
 
-function Progress({ store, articles }: { store: CountStore; articles: readonly Article[] }) {
+function Progress({ store, articles }: { store: CountStore; articles: RecordList<Article> }) {
   const counted = useCounted(store, articles);
-  const percent = progressPercent(counted, articles.length);
+  const total = articles.all.length;
+  const percent = progressPercent(counted, total);
   return (
     <div className="card p-4">
       <div className="flex items-center justify-between gap-3 text-sm">
         <span className="text-mut">Fortschritt</span>
-        <span className="font-semibold tabular-nums">{progressLine(counted, articles.length)}</span>
+        <span className="font-semibold tabular-nums">{progressLine(counted, total)}</span>
       </div>
       <div className="mt-2 h-2 overflow-hidden rounded-full bg-bg2">
         <div className="h-full rounded-full bg-acc transition-[width] duration-300" style={{ width: `${percent}%` }} />

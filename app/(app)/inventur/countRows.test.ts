@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { articleRecord } from "@/store/testing";
-import type { Section } from "@/store";
+import { RecordList, type Section } from "@/store";
 import { finishQuestion, followListing, listedSections, progressLine, renderedRuns, rowStatus } from "./countRows";
 
 describe("row status", () => {
@@ -59,32 +59,40 @@ describe("listed sections", () => {
   });
 
   // After a change of one record the listing equals the one listed afresh; a
-  // booking leaves every other section's list as the same object.
-  test.each<[string, string, Partial<(typeof articles)[number]>, "patched" | "anew"]>([
+  // booking leaves every other section's list as the same object. The new
+  // snapshot either names what it changed or is compared whole.
+  const changes: Array<[string, string, Partial<(typeof articles)[number]>, "patched" | "anew"]> = [
     ["a booking", "", { menge: 7 }, "patched"],
     ["a booking under a filter", "rohr", { menge: 7 }, "patched"],
     ["a renamed number moves the row", "", { artikelnummer: "R-99" }, "anew"],
     ["a name the filter no longer finds", "rohr kurz", { name: "Stab" }, "anew"],
     ["a storage location the filter now finds", "halle", { lagerort: "Halle 3" }, "anew"],
     ["another section", "", { sectionId: 2 }, "anew"],
-  ])("%s", (_label, filter, change, how) => {
-    const before = followListing(null, sections, articles, filter);
-    const next = articles.map((a) => (a.id === 2 ? { ...a, ...change } : a));
-    const after = followListing(before, sections, next, filter);
-    expect(after.listed).toEqual(listedSections(sections, next, filter));
-    if (how === "patched") {
-      after.listed.forEach((l, k) => {
-        if (l.articles.some((a) => a.id === 2)) expect(l.articles).not.toBe(before.listed[k].articles);
-        else expect(l).toBe(before.listed[k]);
-      });
-    }
-  });
+  ];
+  test.each(changes.flatMap(([label, ...rest]) => [[`${label}, ids named`, true, ...rest], [`${label}, compared whole`, false, ...rest]] as const))(
+    "%s",
+    (_label, named, filter, change, how) => {
+      const was = new RecordList(articles);
+      const before = followListing(null, sections, was, filter);
+      const next = articles.map((a) => (a.id === 2 ? { ...a, ...change } : a));
+      const after = followListing(before, sections, new RecordList(next, named ? { from: was, ids: [2] } : null), filter);
+      expect(after.listed).toEqual(listedSections(sections, next, filter));
+      if (how === "patched") {
+        after.listed.forEach((l, k) => {
+          if (l.articles.some((a) => a.id === 2)) expect(l.articles).not.toBe(before.listed[k].articles);
+          else expect(l).toBe(before.listed[k]);
+        });
+      }
+    },
+  );
 
   test("an article that came or went lists anew; the same inputs give the same listing", () => {
-    const before = followListing(null, sections, articles, "");
-    expect(followListing(before, sections, articles, "")).toBe(before);
+    const was = new RecordList(articles);
+    const before = followListing(null, sections, was, "");
+    expect(followListing(before, sections, was, "")).toBe(before);
     const fewer = articles.filter((a) => a.id !== 3);
-    expect(followListing(before, sections, fewer, "").listed).toEqual(listedSections(sections, fewer, ""));
+    expect(followListing(before, sections, new RecordList(fewer), "").listed).toEqual(listedSections(sections, fewer, ""));
+    expect(followListing(before, sections, new RecordList(fewer, { from: was, ids: [3] }), "").listed).toEqual(listedSections(sections, fewer, ""));
   });
 });
 

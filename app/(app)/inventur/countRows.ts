@@ -4,7 +4,7 @@
 import type { RowRange } from "@/shared/rowWindow";
 import { compareGermanNumeric } from "@/shared/sort";
 import { formatMoney, formatNumber } from "@/shared/format";
-import { isCounted, progressPercent, rowDifference, type Article, type Section } from "@/store";
+import { isCounted, progressPercent, rowDifference, type Article, type RecordList, type Section } from "@/store";
 
 export type RowStatus =
   | { kind: "take" }
@@ -62,10 +62,10 @@ export function listedSections(sections: readonly Section[], articles: readonly 
   return out;
 }
 
-/** The listed sections for the article list `articles` (ascending id) and the filter. */
+/** The listed sections for the article list `articles` and the filter. */
 export interface Listing {
   sections: readonly Section[];
-  articles: readonly Article[];
+  articles: RecordList<Article>;
   filter: string;
   listed: readonly ListedSection[];
 }
@@ -76,11 +76,11 @@ export interface Listing {
  * the filter and the order look at (a booking), each takes its old place and
  * only its section gets a new list; everything else is listed anew.
  */
-export function followListing(prev: Listing | null, sections: readonly Section[], articles: readonly Article[], filter: string): Listing {
+export function followListing(prev: Listing | null, sections: readonly Section[], articles: RecordList<Article>, filter: string): Listing {
   if (prev && prev.sections === sections && prev.articles === articles && prev.filter === filter) return prev;
   const changes = prev && prev.sections === sections && prev.filter === filter ? changedRecords(prev.articles, articles) : null;
   if (!prev || !changes || !changes.every(([a, b]) => keepsPlace(a, b))) {
-    return { sections, articles, filter, listed: listedSections(sections, articles, filter) };
+    return { sections, articles, filter, listed: listedSections(sections, articles.all, filter) };
   }
   let listed = prev.listed;
   for (const [, b] of changes) {
@@ -99,15 +99,25 @@ export function followListing(prev: Listing | null, sections: readonly Section[]
 const keepsPlace = (a: Article, b: Article) =>
   a.sectionId === b.sectionId && a.artikelnummer === b.artikelnummer && a.name === b.name && a.lagerort === b.lagerort;
 
-// Pairs of (before, after) for the records that differ between two lists in
-// ascending id order; null when records came or went.
-function changedRecords(before: readonly Article[], after: readonly Article[]): Array<[Article, Article]> | null {
-  if (before.length !== after.length) return null;
+// Pairs of (before, after) for the records that differ between two lists;
+// null when records came or went. The ids a snapshot names as changed since
+// the one before are all there is to look at; other lists are compared whole.
+function changedRecords(before: RecordList<Article>, after: RecordList<Article>): Array<[Article, Article]> | null {
   const out: Array<[Article, Article]> = [];
-  for (let i = 0; i < after.length; i++) {
-    if (before[i] === after[i]) continue;
-    if (before[i].id !== after[i].id) return null;
-    out.push([before[i], after[i]]);
+  if (after.changed?.from === before) {
+    for (const id of after.changed.ids) {
+      const [a, b] = [before.get(id), after.get(id)];
+      if (!a || !b) return null;
+      if (a !== b) out.push([a, b]);
+    }
+    return out;
+  }
+  const [was, is] = [before.all, after.all];
+  if (was.length !== is.length) return null;
+  for (let i = 0; i < is.length; i++) {
+    if (was[i] === is[i]) continue;
+    if (was[i].id !== is[i].id) return null;
+    out.push([was[i], is[i]]);
   }
   return out;
 }

@@ -6,7 +6,16 @@
 // without an error. What another window of the program wrote since is no
 // dropped write.
 
-import { STOCKTAKE_STORAGE_KEY, isRunningStocktakeStored, writeRunningStocktake, type RunningStocktake } from "@/store";
+import {
+  STOCKTAKE_STORAGE_KEY,
+  countedNumber,
+  isCounted,
+  isRunningStocktakeStored,
+  writeRunningStocktake,
+  type Article,
+  type RecordList,
+  type RunningStocktake,
+} from "@/store";
 
 /** How long after a write the storage is read back; the web view drops a write within a second. */
 export const STORED_CHECK_MS = 1500;
@@ -38,6 +47,8 @@ export class CountStore {
   private version = 0;
   private failed: boolean;
   private check: ReturnType<typeof setTimeout> | null = null;
+  // The counted number in the article list last asked about, kept up to date by each edit.
+  private tally: { list: RecordList<Article>; counted: number } | null = null;
 
   constructor(running: RunningStocktake, saveFailed = false) {
     this.startedAt = running.startedAt;
@@ -74,12 +85,40 @@ export class CountStore {
   /** Changes with every edit; for figures over all entries. */
   getVersion = (): number => this.version;
 
+  /**
+   * Counted articles of `list`: from the last list asked about by the records
+   * `list` names as changed, so a booking costs what it changed; any other
+   * list is counted whole.
+   */
+  countedIn(list: RecordList<Article>): number {
+    const t = this.tally;
+    if (t?.list === list) return t.counted;
+    let counted: number;
+    if (t && list.changed?.from === t.list) {
+      counted = t.counted;
+      for (const id of list.changed.ids) {
+        if (!isCounted(this.entry(String(id)))) continue;
+        if (t.list.get(id)) counted--;
+        if (list.get(id)) counted++;
+      }
+    } else {
+      counted = countedNumber(list.all, this.counts);
+    }
+    this.tally = { list, counted };
+    return counted;
+  }
+
   saveFailed(): boolean {
     return this.failed;
   }
 
   set(id: string, text: string): void {
-    if (this.entry(id) === text) return;
+    const before = this.entry(id);
+    if (before === text) return;
+    const n = Number(id);
+    if (this.tally && String(n) === id && this.tally.list.get(n)) {
+      this.tally = { list: this.tally.list, counted: this.tally.counted + Number(isCounted(text)) - Number(isCounted(before)) };
+    }
     // A new object per edit keeps earlier snapshots (a finish under way) as they were.
     this.counts = { ...this.counts, [id]: text };
     try {

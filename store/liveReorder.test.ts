@@ -71,18 +71,33 @@ function watchReads() {
   const db = getDb();
   return {
     movementsWhole: vi.spyOn(db.movements, "where"),
-    movementKeys: vi.spyOn(db.movements, "bulkGet"),
     articlesWhole: vi.spyOn(db.articles, "toArray"),
-    // The article list reads its keys as plain gets in a read transaction of its own.
-    articleGets: vi.spyOn(IDBObjectStore.prototype, "get"),
+    // The followers read a write's keys as plain gets in one read transaction.
+    gets: vi.spyOn(IDBObjectStore.prototype, "get"),
   };
 }
 
-function articleKeysRead(get: ReturnType<typeof watchReads>["articleGets"]): unknown[] {
+function keysRead(get: ReturnType<typeof watchReads>["gets"], table: string): unknown[] {
   return get.mock.contexts.flatMap((store, i) => {
     const s = store as IDBObjectStore;
-    return s.name === "articles" && s.transaction.mode === "readonly" ? [get.mock.calls[i][0]] : [];
+    return s.name === table && s.transaction.mode === "readonly" ? [get.mock.calls[i][0]] : [];
   });
+}
+
+const ascending = (a: unknown, b: unknown) => Number(a) - Number(b);
+
+// The next keyed read of a movement fails as on a closed connection.
+function failNextMovementRead() {
+  const get = IDBObjectStore.prototype.get;
+  let failed = false;
+  vi.spyOn(IDBObjectStore.prototype, "get").mockImplementation(function (this: IDBObjectStore, ...args: Parameters<typeof get>) {
+    if (!failed && this.name === "movements" && this.transaction.mode === "readonly") {
+      failed = true;
+      throw new DOMException("Verbindung geschlossen", "InvalidStateError");
+    }
+    return get.apply(this, args);
+  });
+  return () => failed;
 }
 
 type Case = {
@@ -193,6 +208,25 @@ const cases: Case[] = [
     keys: (f, m) => ({ articles: [f.r1], movements: [m!] }),
     listed: ["R-3", "R-1", "R-5"],
   },
+  {
+    label: "withdrawals of three articles in one write, each moving to a new place",
+    write: async (f) => {
+      const other = new InventoryDatabase();
+      try {
+        await other.transaction("rw", other.articles, other.movements, async () => {
+          for (const [id, delta, menge] of [[f.r1, -18, 2], [f.r2, -90, 11], [f.r4, -6, 1]]) {
+            await other.articles.update(id, { menge });
+            await other.movements.add(movement(id, "entnahme", delta, 0));
+          }
+        });
+      } finally {
+        other.close();
+      }
+    },
+    keys: (f, m) => ({ articles: [f.r1, f.r2, f.r4], movements: [m! - 2, m! - 1, m!] }),
+    // R-1 covers 1 day, R-2 5, R-4 and R-5 10 each (by id).
+    listed: ["R-3", "R-1", "R-2", "R-4", "R-5"],
+  },
 ];
 
 describe("liveReorderSuggestions", () => {
@@ -210,9 +244,10 @@ describe("liveReorderSuggestions", () => {
     await quiet();
     const calls = {
       movementsWhole: reads.movementsWhole.mock.calls.length,
-      movementKeys: reads.movementKeys.mock.calls.map((c) => c[0]).flat(),
+      // In the order the write's report lists them, which is not always ascending.
+      movementKeys: keysRead(reads.gets, "movements").sort(ascending),
       articlesWhole: reads.articlesWhole.mock.calls.length,
-      articleKeys: articleKeysRead(reads.articleGets),
+      articleKeys: keysRead(reads.gets, "articles").sort(ascending),
     };
     vi.restoreAllMocks();
 
@@ -257,13 +292,13 @@ describe("liveReorderSuggestions", () => {
     await updateArticle(f.r4, { ...data, mindestbestand: 10 });
     await vi.waitFor(() => expect(liveArticles().current()?.get(f.r4)?.mindestbestand).toBe(10));
     await quiet();
-    expect(reads.movementKeys).not.toHaveBeenCalled();
+    expect(keysRead(reads.gets, "movements")).toEqual([]);
 
     const again = follow();
     await vi.waitFor(() => expect(again.lists).toHaveLength(1));
     expect(numbers(again.lists[0])).toEqual(["R-2", "R-3", "R-4", "R-5"]);
     const last = (await getDb().movements.orderBy(":id").lastKey()) as number;
-    expect(reads.movementKeys.mock.calls).toEqual([[[last - 1, last]]]);
+    expect(keysRead(reads.gets, "movements")).toEqual([last - 1, last]);
     expect(reads.movementsWhole).not.toHaveBeenCalled();
     expect(reads.articlesWhole).not.toHaveBeenCalled();
     vi.restoreAllMocks();
@@ -290,10 +325,11 @@ describe("liveReorderSuggestions", () => {
     const f = await fixture();
     const { lists, stop } = follow();
     await vi.waitFor(() => expect(lists).toHaveLength(1));
-    const keys = vi.spyOn(getDb().movements, "bulkGet").mockRejectedValueOnce(new Error("Lesefehler"));
+    const failed = failNextMovementRead();
     await bookMovement(f.r1, -10, "entnahme");
-    await vi.waitFor(() => expect(keys).toHaveBeenCalled());
-    await quiet();
+    await vi.waitFor(() => expect(failed()).toBe(true));
+    // The article list read in the same transaction failed too, so its settled() would fail: only wait.
+    await new Promise((r) => setTimeout(r, 50));
     expect(lists).toHaveLength(1);
 
     await bookMovement(f.r3, 1, "zugang");

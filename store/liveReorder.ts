@@ -10,7 +10,7 @@
 // a clear or a restore, which read the window again).
 
 import { getDb, type InventoryDatabase } from "./db";
-import { KeyFollower, liveArticles, type LiveList, type RecordList } from "./liveList";
+import { KeyFollower, liveArticles, readKeysTogether, type LiveList, type RecordList } from "./liveList";
 import type { Article, Movement, ReorderSuggestion } from "./records";
 import { compareSuggestions, REORDER_WINDOW_MS, reorderSuggestionFor } from "./reorder";
 import { onWrite } from "./writes";
@@ -224,7 +224,8 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   }
 
   protected async readKeys(keys: number[]) {
-    const rows = await this.db.movements.bulkGet(keys);
+    // Read in the one transaction of this write's keyed reads, beside the booked article.
+    const rows = await readKeysTogether(this.db, this.db.movements, keys);
     let added = false;
     for (let i = 0; i < keys.length; i++) {
       const m = rows[i];

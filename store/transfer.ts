@@ -173,8 +173,8 @@ async function numberAbove(table: Table, ceiling: number): Promise<void> {
  * in one transaction: afterwards all four hold them, or on any error all four
  * keep what they held. Records keep their ids; a record without one, and every
  * record created later, is numbered above every id the lists hold or name.
- * Of `meta` only the restore's mark is written, which tells every window that
- * the tables were replaced. A record the database refuses (not a full disk) is
+ * `meta` keeps what it holds; the restore's mark, written and removed in the
+ * same transaction, tells every window that the tables were replaced. A record the database refuses (not a full disk) is
  * named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {

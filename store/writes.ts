@@ -2,7 +2,7 @@
 // the database library reports each write's parts (in this window at commit,
 // from other windows of the origin through its broadcast), and this is the one
 // place that turns them into the primary keys of each table. A restore also
-// leaves a mark in `meta`, which every window hears of with the write itself:
+// names a mark in `meta`, which every window hears of with the write itself:
 // after it, records that look the same may not be (a photo of the same size).
 
 import Dexie from "dexie";
@@ -91,7 +91,12 @@ Dexie.on("storagemutated", (parts: Record<string, unknown>) => {
   for (const listener of [...listeners]) listener(write);
 });
 
-/** Inside a restore's transaction (which must hold `meta`): the mark that tells every window of it. */
-export function markRestored(meta: InventoryDatabase["meta"]): Promise<unknown> {
-  return meta.put({ key: RESTORE_MARK_KEY, wert: new Date().toISOString() });
+/**
+ * Inside a restore's transaction (which must hold `meta`): the mark that tells
+ * every window of it. Written and taken away again, so the write names the key
+ * while `meta` holds what it held.
+ */
+export async function markRestored(meta: InventoryDatabase["meta"]): Promise<void> {
+  await meta.put({ key: RESTORE_MARK_KEY, wert: new Date().toISOString() });
+  await meta.delete(RESTORE_MARK_KEY);
 }

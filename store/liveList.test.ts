@@ -104,6 +104,19 @@ describe("liveArticles", () => {
     expect(liveArticles().current()?.get(a2)?.menge).toBe(7);
   });
 
+  test("a snapshot names the records it changed since the one before; only the newest keeps that link", async () => {
+    const [a1, a2] = await threeArticles();
+    const first = liveArticles().current() ?? (await liveArticles().settled());
+    await bookMovement(a2, 2, "zugang");
+    const second = await liveArticles().settled();
+    expect(second.changed).toEqual({ from: first, ids: [a2] });
+    await bookMovement(a1, 1, "zugang");
+    const third = await liveArticles().settled();
+    expect(third.changed).toEqual({ from: second, ids: [a1] });
+    // Else every snapshot since the first would stay reachable from the newest.
+    expect(second.changed).toBeNull();
+  });
+
   test("a deleted article leaves the list; a new one joins it", async () => {
     const [a1, a2, a3] = await threeArticles();
     await until(liveArticles(), (all) => all.length === 3);

@@ -23,7 +23,7 @@ export interface RecordChange<T extends { id: number }> {
   ids: readonly number[];
 }
 
-/** One snapshot of a table: its records in ascending id order. Never changed once handed out. */
+/** One snapshot of a table: its records in ascending id order, never changed once handed out (only its `changed` is let go when a newer one comes). */
 export class RecordList<T extends { id: number }> {
   /**
    * How this snapshot differs from an earlier one, when known: a consumer that
@@ -434,6 +434,10 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
 
   private publish(all: readonly T[], changed: RecordChange<T> | null = null) {
     if (this.snapshot && this.snapshot.all === all) return;
+    // Only the newest snapshot names the one before it: each link kept would
+    // hold every earlier snapshot, a whole list per write. A consumer still
+    // on an older one finds no link and compares.
+    if (this.snapshot) (this.snapshot as { changed: RecordChange<T> | null }).changed = null;
     this.snapshot = new RecordList(all, changed);
     this.notify();
   }

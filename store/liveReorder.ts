@@ -11,8 +11,9 @@
 
 import { getDb, type InventoryDatabase } from "./db";
 import { KeyFollower, liveArticles, readKeysTogether, type LiveList, type RecordList } from "./liveList";
-import type { Article, Movement, ReorderSuggestion } from "./records";
+import type { Article, ReorderSuggestion } from "./records";
 import { compareSuggestions, REORDER_WINDOW_MS, reorderSuggestionFor } from "./reorder";
+import { WithdrawalWindow } from "./withdrawals";
 import { onWrite } from "./writes";
 
 /** Followed suggestions in list order. */
@@ -24,35 +25,6 @@ export interface LiveSuggestions {
   follow(listener: (list: readonly ReorderSuggestion[]) => void): () => void;
   /** Starts reading the records, so that the first `follow` finds them read or under way. */
   prepare(): void;
-}
-
-// What the window needs of one withdrawal.
-interface Withdrawal {
-  id: number;
-  at: number;
-  articleId: number;
-  amount: number;
-}
-
-const withdrawal = (m: Movement): Withdrawal => ({
-  id: m.id,
-  at: m.createdAt.getTime(),
-  articleId: m.articleId,
-  amount: Math.abs(m.delta),
-});
-
-// The time index's order: by time, equal times by id.
-const before = (a: Withdrawal, b: Withdrawal) => a.at - b.at || a.id - b.id;
-
-function insertSorted(list: Withdrawal[], w: Withdrawal): void {
-  let lo = 0;
-  let hi = list.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (before(list[mid], w) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  list.splice(lo, 0, w);
 }
 
 function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number }>): boolean {
@@ -78,16 +50,8 @@ function placeOf(list: readonly ReorderSuggestion[], s: ReorderSuggestion): numb
 
 class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
   private value: readonly ReorderSuggestion[] | undefined;
-  // The window's withdrawals in the time index's order, all of them after
-  // `from`, also by article: those of the last whole read, which found
-  // movements up to id `maxId`, and those read by their keys since (`seen`).
-  // A reported key up to `maxId` was in that read.
-  private withdrawals: Withdrawal[] = [];
-  private byArticle = new Map<number, Withdrawal[]>();
-  private from = 0;
-  private maxId = 0;
+  private readonly window = new WithdrawalWindow();
   private loaded = false;
-  private readonly seen = new Set<number>();
   // The articles the last computation used and its listed suggestions by article id.
   private used: RecordList<Article> | undefined;
   private readonly listed = new Map<number, ReorderSuggestion>();
@@ -182,31 +146,9 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     try {
       const from = Date.now() - REORDER_WINDOW_MS;
       const rows = await this.db.movements.where("createdAt").above(new Date(from)).toArray();
-      // Ids are handed out in order, so a movement that commits after this
-      // read has a higher id than any it found.
-      let maxId = 0;
-      const withdrawals: Withdrawal[] = [];
-      const byArticle = new Map<number, Withdrawal[]>();
-      for (const m of rows) {
-        if (m.id > maxId) maxId = m.id;
-        if (m.typ !== "entnahme") continue;
-        const w = withdrawal(m);
-        withdrawals.push(w);
-        const own = byArticle.get(w.articleId);
-        if (own) own.push(w);
-        else byArticle.set(w.articleId, [w]);
-      }
       // A re-read that finds what was held (less what has aged out) changes nothing.
-      const same =
-        this.loaded &&
-        !forced &&
-        maxId === this.maxId &&
-        sameIds(withdrawals, this.withdrawals.filter((w) => w.at > from));
-      this.withdrawals = withdrawals;
-      this.byArticle = byArticle;
-      this.from = from;
-      this.maxId = maxId;
-      this.seen.clear();
+      const found = this.window.replace(rows, from);
+      const same = this.loaded && !forced && found;
       this.dirty = "all";
       this.loaded = true;
       if (!same) this.recomputeDue = true;
@@ -231,17 +173,10 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       const m = rows[i];
       // A movement that is gone was removed: only a whole read is sure.
       if (m === undefined) return this.changedWholeNext();
-      if (keys[i] <= this.maxId || this.seen.has(keys[i])) continue;
-      this.seen.add(keys[i]);
+      if (this.window.holds(keys[i])) continue;
       added = true;
-      if (m.typ !== "entnahme") continue;
-      const w = withdrawal(m);
-      if (w.at <= this.from) continue;
-      insertSorted(this.withdrawals, w);
-      const own = this.byArticle.get(w.articleId);
-      if (own) insertSorted(own, w);
-      else this.byArticle.set(w.articleId, [w]);
-      if (this.dirty !== "all") this.dirty.add(w.articleId);
+      const articleId = this.window.add(m);
+      if (articleId !== null && this.dirty !== "all") this.dirty.add(articleId);
     }
     if (added) this.recomputeDue = true;
   }
@@ -304,15 +239,17 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
     const from = Date.now() - REORDER_WINDOW_MS;
     // The clock went back: movements not held may be inside the window again.
     // That read counts as a change and computes when it is done.
-    if (from < this.from) return this.changedWholeNext();
-    this.ageOut(from);
+    if (from < this.window.from) return this.changedWholeNext();
+    this.window.ageOut(from, (articleId) => {
+      if (this.dirty !== "all") this.dirty.add(articleId);
+    });
     const ids = this.changedSince(articles);
     this.dirty = new Set();
     this.touched = new Set();
     this.used = articles;
     const moves: Array<[ReorderSuggestion | undefined, ReorderSuggestion | null]> = [];
     const update = (id: number, artikel: Article | undefined) => {
-      const s = artikel ? reorderSuggestionFor(artikel, this.consumptionOf(id)) : null;
+      const s = artikel ? reorderSuggestionFor(artikel, this.window.consumptionOf(id)) : null;
       const was = this.listed.get(id);
       if (s) this.listed.set(id, s);
       else if (!was) return;
@@ -361,29 +298,6 @@ class FollowedSuggestions extends KeyFollower implements LiveSuggestions {
       }
     }
     return ids;
-  }
-
-  // Withdrawals at or before the window's start leave the consumption.
-  private ageOut(from: number) {
-    let n = 0;
-    while (n < this.withdrawals.length && this.withdrawals[n].at <= from) {
-      const w = this.withdrawals[n];
-      if (this.dirty !== "all") this.dirty.add(w.articleId);
-      // An article's withdrawals are in the same order: the aged one is its first.
-      const own = this.byArticle.get(w.articleId)!;
-      own.shift();
-      if (own.length === 0) this.byArticle.delete(w.articleId);
-      n++;
-    }
-    if (n > 0) this.withdrawals.splice(0, n);
-    this.from = from;
-  }
-
-  // The article's withdrawals summed in the order a fresh read of the window delivers them.
-  private consumptionOf(id: number): number {
-    let sum = 0;
-    for (const w of this.byArticle.get(id) ?? []) sum += w.amount;
-    return sum;
   }
 }
 

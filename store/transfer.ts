@@ -5,6 +5,7 @@ import { addArticle, findOrAddSection, INVALID_QUANTITY, invalidNumberField, typ
 import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
+import { numberingError } from "./numbering";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
@@ -136,6 +137,13 @@ export class RestoreWriteError extends Error {
 
 type BulkFailure = { failuresByPos?: Record<string, unknown> };
 
+/**
+ * Largest id or reference a restore takes. The key generator ends at 2^53, so
+ * a table restored up to here still has 2^52 numbers to hand out: no file can
+ * use them up, and every profile the program numbered itself lies far below.
+ */
+export const MAX_RESTORED_ID = 2 ** 52;
+
 // The highest of the given ids that a record could carry (whole, above 0), or 0.
 function highestId(ids: Iterable<unknown>): number {
   let top = 0;
@@ -151,12 +159,17 @@ function highestId(ids: Iterable<unknown>): number {
  */
 function idCeilings(tables: RestoredTables): Record<keyof RestoredTables, number> {
   const ids = (list: readonly { id?: unknown }[]) => list.map((r) => r.id);
-  return {
+  const ceilings = {
     sections: Math.max(highestId(ids(tables.sections)), highestId(tables.articles.map((a) => a.sectionId))),
     articles: Math.max(highestId(ids(tables.articles)), highestId(tables.movements.map((m) => m.articleId))),
     movements: highestId(ids(tables.movements)),
     inventuren: highestId(ids(tables.inventuren)),
   };
+  // The file's reader refuses such ids by place; this guards the profile against any other caller.
+  for (const [list, top] of Object.entries(ceilings)) {
+    if (top > MAX_RESTORED_ID) throw new Error(`Die Liste „${list}“ nennt eine Nummer über ${MAX_RESTORED_ID}.`);
+  }
+  return ceilings;
 }
 
 // A record added with its own key moves the key generator past that key, also
@@ -185,6 +198,8 @@ export async function replaceDataTables(tables: RestoredTables): Promise<void> {
       const [pos, first] = Object.entries(failures)[0] ?? [];
       const reason = (first as { name?: unknown } | undefined)?.name;
       if (pos === undefined || reason === "QuotaExceededError" || reason === "AbortError") throw error;
+      // A record the database was to number, refused: the generator has no number left.
+      if (reason === "ConstraintError" && tables[list][Number(pos)]?.id == null) throw numberingError(list, first);
       throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
     }
   };

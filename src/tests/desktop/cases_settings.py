@@ -123,13 +123,23 @@ open.onsuccess = () => {
 };
 """
 
+USE_UP_SECTIONS = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const tx = open.result.transaction('sections', 'readwrite'), store = tx.objectStore('sections');
+  store.add({id: 2 ** 53}).onsuccess = () => store.delete(2 ** 53);
+  tx.oncomplete = () => { open.result.close(); done(true); };
+};
+"""
+
 
 def case_settings_restore_checks_fields(options):
     """A backup whose movements lack their texts restores and the journal search
     works on it; one with an id above 2^52 is refused with the German message
     that names its place, and so are an id the engine would read as its
     neighbour (named as the file holds it) and a day that does not exist; after
-    one with ids at 2^52, the window's database still numbers a new section."""
+    one with ids at 2^52, the window's database still numbers a new section, and
+    one whose numbers are used up says so in German."""
     roots = []
     t = "2026-12-14T09:30:00.000Z"
     good = {
@@ -180,6 +190,14 @@ def case_settings_restore_checks_fields(options):
         button(session, "Anlegen")
         ids = wait_for("the new section", lambda: (lambda k: k if len(k) == 2 else None)(session.async_script(SECTION_IDS)))
         check(ids == [top, top + 1], f"section ids after the restore: {ids}")
+
+        # A generator pushed to its end (as a file with an id of 2^53 did before
+        # restores stopped at 2^52): the add is refused in German, not with the engine's name.
+        session.async_script(USE_UP_SECTIONS)
+        session.send_keys(name, "Fittings")
+        button(session, "Anlegen")
+        accept_alert(session, "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: "
+                              "die Nummern sind aufgebraucht.")
 
         setter = restore_file(session, root / "gut.json")
         setter.join(30)

@@ -4,7 +4,7 @@ import { addSection, bookMovement, createArticle, deleteAllData, ensureSection, 
 import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import type { Article } from "@/store";
-import { ARTICLE_FIELDS, buildBackupDocument, exportBackupJson, restoreBackupJson, type FieldTable } from "./backup";
+import { ARTICLE_FIELDS, buildBackupDocument, exportBackupJson, readIsoTime, restoreBackupJson, type FieldTable } from "./backup";
 
 // Node has no FileReader; this one gives the data URL a browser's would.
 class NodeFileReader {
@@ -357,3 +357,34 @@ test("buildBackupDocument writes text outside ASCII unescaped and keeps the reco
   expect(text.endsWith("}")).toBe(true);
 });
 
+describe("readIsoTime", () => {
+  const local = (...parts: [number, number, number, number, number]) => new Date(...parts).toISOString();
+  test.each([
+    ["2026-12-14T09:30:00.250Z", "2026-12-14T09:30:00.250Z"],
+    ["2026-12-01T08:00:00+01:00", "2026-12-01T07:00:00.000Z"],
+    ["2026-12-31T23:30-02:30", "2027-01-01T02:00:00.000Z"],
+    ["2026-12-14", "2026-12-14T00:00:00.000Z"],
+    ["2024-02-29T12:00:00Z", "2024-02-29T12:00:00.000Z"],
+    ["0050-06-01T00:00:00.000Z", "0050-06-01T00:00:00.000Z"],
+    ["+012026-01-01T00:00:00.000Z", "+012026-01-01T00:00:00.000Z"],
+    ["2026-12-14T09:30", local(2026, 11, 14, 9, 30)],
+  ])("%s is the moment %s", (text, moment) => {
+    expect((readIsoTime(text) as Date).toISOString()).toBe(moment);
+  });
+
+  test.each([
+    ["2026-02-29T00:00:00Z", "no such day"],
+    ["1900-02-29", "no such day"],
+    ["2026-04-31", "no such day"],
+    ["2026-00-10", "no such day"],
+    ["2026-12-14T23:60:00Z", "no such day"],
+    ["2026-12-14T10:00:00+24:00", "unreadable"],
+    ["-000000-01-01", "unreadable"],
+    ["+275761-01-01", "unreadable"],
+    ["2026-12-14 09:30", "unreadable"],
+    ["14.12.2026", "unreadable"],
+    [20261214, "unreadable"],
+  ])("%s is refused: %s", (text, why) => {
+    expect(readIsoTime(text)).toBe(why);
+  });
+});

@@ -61,8 +61,6 @@ type Json = Record<string, unknown>;
 type ListName = "sections" | "articles" | "movements" | "inventuren";
 const LISTS: readonly ListName[] = ["sections", "articles", "movements", "inventuren"];
 
-export { MAX_RESTORED_ID };
-
 /** A refused record: names the list and the record's position (from 1). */
 function badRecord(list: ListName, index: number, problem: string): Error {
   return new Error(`Die Sicherung enthält einen ungültigen Eintrag: Liste „${list}“, Position ${index + 1}: ${problem}`);
@@ -86,10 +84,11 @@ export function readIsoTime(value: unknown): Date | "unreadable" | "no such day"
   const m = typeof value === "string" ? ISO_TIME.exec(value) : null;
   if (m === null || m[1] === "-000000") return "unreadable";
   const [y, mo, d, h = 0, mi = 0, s = 0, ms = 0] = m.slice(1, 8).map((part) => Number(part ?? 0));
-  const zone = m[8];
-  const offset = zone === undefined || zone === "Z" ? 0 : (zone[0] === "-" ? -1 : 1) * (Number(zone.slice(1, 3)) * 60 + Number(zone.slice(4)));
   if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59) return "no such day";
-  if (zone !== undefined && zone !== "Z" && (Number(zone.slice(1, 3)) > 23 || Number(zone.slice(4)) > 59)) return "unreadable";
+  const zone = m[8];
+  const [zh, zm] = zone === undefined || zone === "Z" ? [0, 0] : [Number(zone.slice(1, 3)), Number(zone.slice(4))];
+  if (zh > 23 || zm > 59) return "unreadable";
+  const offset = (zone?.[0] === "-" ? -1 : 1) * (zh * 60 + zm);
   const t = new Date(0);
   // A date alone is UTC, a time without zone local time (as ECMAScript reads them); setters keep years below 100.
   if (m[4] !== undefined && zone === undefined) {

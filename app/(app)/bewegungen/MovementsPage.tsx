@@ -130,7 +130,8 @@ function JournalRow({ movement: m }: { movement: Movement }) {
     <tr className="hover:bg-bg2/50">
       <td className="td whitespace-nowrap text-mut">{formatDateTime(m.createdAt)}</td>
       <td className="td">
-        <span className="inline-flex items-center gap-2">
+        {/* A long word breaks where it must, so it cannot widen the table. */}
+        <span className="inline-flex items-center gap-2 [overflow-wrap:anywhere]">
           {up ? (
             <ArrowUpRight size={15} className={`shrink-0 ${tone}`} />
           ) : (
@@ -144,8 +145,8 @@ function JournalRow({ movement: m }: { movement: Movement }) {
           {MOVEMENT_TYPE_LABELS[m.typ] ?? m.typ}
         </span>
       </td>
-      <td className="td text-mut">{m.notiz || "–"}</td>
-      <td className="td text-mut">{m.von || "–"}</td>
+      <td className="td text-mut [overflow-wrap:anywhere]">{m.notiz || "–"}</td>
+      <td className="td text-mut [overflow-wrap:anywhere]">{m.von || "–"}</td>
       <td className={`td text-right font-semibold tabular-nums ${tone}`}>{formatDelta(m.delta, m.einheit)}</td>
       <td className="td text-right text-mut tabular-nums">
         {formatNumber(m.neuerBestand)} {m.einheit}

@@ -62,6 +62,7 @@ ROUTES = (
         ("header", "//table//th", True),
         ("tick", "//tbody//input[@type='checkbox']", True),
         ("order quantity", "//tbody//input[starts-with(@aria-label, 'Bestellmenge')]", True),
+        ("name", "//tbody/tr[@data-row]/td[2]", True),
     )),
     ("/ki", "//form//button[@type='submit']", (
         ("message", "//form//input[starts-with(@placeholder, 'z. B.')]", False),
@@ -87,14 +88,17 @@ RUNNING_STOCKTAKE = ("/inventur", "//h1[.='Inventur läuft']", (
     ("finish", button("Abschließen"), False),
     ("filter", field("Artikel filtern …"), False),
     ("count", "//input[starts-with(@aria-label, 'Gezählt: ')]", True),
+    ("take", button("Soll übernehmen"), True),
 ))
 
 # Faults of the page as shown: sideways scrolling of the document, the main
 # area or any box inside it, and each control not wholly in view (outside the
 # window, cut by a box around it, or under something else). Header cells must
-# hold their text (a cell cut to "BESTEL…" scrolls inside itself).
+# hold their text (a cell cut to "BESTEL…" scrolls inside itself), and the
+# order's names keep 7.5 rem however long the other columns' texts are.
 FAULTS = """
 const [controls] = arguments;
+const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
 const faults = [];
 const name = (e) => e ? e.tagName.toLowerCase() + (e.className && typeof e.className === 'string'
   ? '.' + e.className.trim().split(/\\s+/).slice(0, 4).join('.') : '') : 'nothing';
@@ -111,7 +115,7 @@ for (const e of main.querySelectorAll('*')) {
   const s = getComputedStyle(e);
   if (s.overflowX !== 'visible' && s.overflowX !== 'clip' && s.overflowX !== 'hidden') sideways(e, name(e));
 }
-const whole = (e) => {
+const whole = (e, what) => {
   let r = e.getBoundingClientRect();
   if (r.width === 0 || r.height === 0) return 'not drawn';
   if (r.top < 0 || r.bottom > innerHeight) {
@@ -129,6 +133,7 @@ const whole = (e) => {
   }
   const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   if (!hit || !(hit === e || e.contains(hit))) return `at ${box(r)} under ${name(hit)}`;
+  if (what === 'name' && r.width < 7.5 * rem - 0.5) return `is squeezed to ${r.width} px`;
   if (e.tagName === 'TH' && e.scrollWidth > e.clientWidth)
     return `cuts its text "${e.textContent}": ${e.scrollWidth} > ${e.clientWidth}`;
   return null;
@@ -140,7 +145,7 @@ for (const [what, xpath, every] of controls) {
   if (list.length === 0) faults.push(`no ${what}`);
   found.push([what, list.length]);
   list.forEach((e, i) => {
-    const fault = whole(e);
+    const fault = whole(e, what);
     if (fault) faults.push(`${what}${every ? ' ' + (i + 1) : ''} "${(e.textContent || e.getAttribute('aria-label') || '').trim().slice(0, 30)}" ${fault}`);
   });
 }
@@ -190,6 +195,7 @@ def case_routes_fit_1024(options):
             found, seen[route[0]] = route_faults(session, route)
             faults += found
         session.open_route("/inventur")
+        wait_for("the stocktake page", lambda: session.find_xpath(button("Inventur starten"), required=False))
         session.find_xpath(button("Inventur starten"), click=True)
         found, seen["stocktake"] = route_faults(session, RUNNING_STOCKTAKE)
         faults += found

@@ -91,6 +91,13 @@ RUNNING_STOCKTAKE = ("/inventur", "//h1[.='Inventur läuft']", (
     ("take", button("Soll übernehmen"), True),
 ))
 
+# The start view again, with the finished stocktake's differences opened.
+FINISHED_STOCKTAKE = ("/inventur", "//details[@open]//td[contains(., 'LANG-0001')]", (
+    ("start", button("Inventur starten"), False),
+    ("history entry", "//details/summary", True),
+    ("difference", "//details//td", True),
+))
+
 # Faults of the page as shown: sideways scrolling of the document, the main
 # area or any box inside it, and each control not wholly in view (outside the
 # window, cut by a box around it, or under something else). Header cells must
@@ -185,7 +192,7 @@ def case_routes_fit_1024(options):
     """At 1024 x 768 with demo data and an article of overlong texts to order,
     no route scrolls sideways and every control of its page is wholly in view:
     on /einkauf every header cell whole and every order quantity field; the
-    stocktake page idle and running."""
+    stocktake page idle, running and with a finished stocktake's differences."""
     def body(session):
         set_window_size(session, WIDTH, HEIGHT)
         load_demo_and_open_articles(session)
@@ -198,6 +205,14 @@ def case_routes_fit_1024(options):
         wait_for("the stocktake page", lambda: session.find_xpath(button("Inventur starten"), required=False))
         session.find_xpath(button("Inventur starten"), click=True)
         found, seen["stocktake"] = route_faults(session, RUNNING_STOCKTAKE)
+        faults += found
+        session.send_keys(session.find_css("input[aria-label='Gezählt: LANG-0001']"), "0")
+        session.find_xpath(button("Abschließen"), click=True)
+        wait_for("the finish question", session.alert_text)
+        session.answer_alert(True)
+        wait_for("the finished stocktake", lambda: session.find_xpath("//details/summary", required=False))
+        session.find_xpath("//details/summary", click=True)
+        found, _ = route_faults(session, FINISHED_STOCKTAKE)
         faults += found
         # The long article and demo articles below their minimum are all to be ordered.
         orders = dict(seen["/einkauf"])["order quantity"]

@@ -23,12 +23,13 @@ import {
 // page that merely loads this module elsewhere starts nothing.)
 if (typeof window !== "undefined" && window.location.pathname === "/einkauf") liveReorderSuggestions().prepare();
 
-// From 1024 px the eight columns fit the card without scrolling: the name takes
-// the width left (at least 7.5 rem, 12 rem from 1280 px) and is cut; the supplier
-// wraps in at most two lines, breaking a long word rather than widening the
-// table; below 1280 px the cells keep 0.5 rem at each side. One line of name
-// keeps every row one height for the row window. Below 1024 px the card scrolls.
-const CELL = "max-xl:px-2";
+// From 1024 px the eight columns fit the card without scrolling, also in a wide
+// font: the name takes the width left (at least 6.5 rem, 12 rem from 1280 px)
+// and is cut on one line; the supplier wraps in at most two lines, breaking a
+// long word rather than widening the table; below 1280 px the cells keep
+// 0.375 rem at each side and the two long one-word headers may break in two.
+// Below 1024 px the card scrolls.
+const CELL = "max-xl:px-1.5";
 
 const BAND_CLASS: Record<CoverageBand, string> = {
   bad: "font-semibold text-bad",
@@ -105,13 +106,17 @@ export function PurchasingPage() {
               <thead>
                 <tr>
                   <th className={`th w-10 max-xl:w-8 ${CELL}`} />
-                  <th className={`th w-full min-w-[12rem] max-xl:min-w-[7.5rem] ${CELL}`}>Artikel</th>
+                  <th className={`th w-full min-w-[12rem] max-xl:min-w-[6.5rem] ${CELL}`}>Artikel</th>
                   <th className={`th text-right whitespace-nowrap ${CELL}`}>Bestand</th>
                   <th className={`th text-right ${CELL}`}>Verbrauch / Tag</th>
-                  <th className={`th text-right ${CELL}`}>Reichweite</th>
-                  <th className={`th min-w-[9rem] max-xl:min-w-[6rem] ${CELL}`}>Lieferant</th>
+                  <th className={`th text-right xl:whitespace-nowrap ${CELL}`}>
+                    Reich<wbr />weite
+                  </th>
+                  <th className={`th min-w-[9rem] max-xl:min-w-[5.5rem] ${CELL}`}>Lieferant</th>
                   <th className={`th text-right whitespace-nowrap ${CELL}`}>EK-Preis</th>
-                  <th className={`th w-36 text-right max-xl:w-28 ${CELL}`}>Bestellmenge</th>
+                  <th className={`th min-w-36 text-right xl:whitespace-nowrap max-xl:min-w-24 ${CELL}`}>
+                    Bestell<wbr />menge
+                  </th>
                 </tr>
               </thead>
               <tbody ref={bodyRef}>
@@ -171,7 +176,7 @@ function SuggestionRow({ s, text, ticked, onText, onTicked }: RowProps) {
           onChange={(e) => onTicked(a.id, e.target.checked)}
         />
       </td>
-      <td className={`td w-full max-w-0 min-w-[12rem] max-xl:min-w-[7.5rem] ${CELL}`} title={a.name}>
+      <td className={`td w-full max-w-0 min-w-[12rem] max-xl:min-w-[6.5rem] ${CELL}`} title={a.name}>
         <div className="truncate font-medium">{a.name}</div>
         <div className="truncate text-xs text-mut">{a.artikelnummer}</div>
       </td>

@@ -102,7 +102,7 @@ FINISHED_STOCKTAKE = ("/inventur", "//details[@open]//td[contains(., 'LANG-0001'
 # area or any box inside it, and each control not wholly in view (outside the
 # window, cut by a box around it, or under something else). Header cells must
 # hold their text (a cell cut to "BESTEL…" scrolls inside itself), and the
-# order's names keep 7.5 rem however long the other columns' texts are.
+# order's names keep 6.5 rem however long the other columns' texts are.
 FAULTS = """
 const [controls] = arguments;
 const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
@@ -140,7 +140,7 @@ const whole = (e, what) => {
   }
   const hit = document.elementFromPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   if (!hit || !(hit === e || e.contains(hit))) return `at ${box(r)} under ${name(hit)}`;
-  if (what === 'name' && r.width < 7.5 * rem - 0.5) return `is squeezed to ${r.width} px`;
+  if (what === 'name' && r.width < 6.5 * rem - 0.5) return `is squeezed to ${r.width} px`;
   if (e.tagName === 'TH' && e.scrollWidth > e.clientWidth)
     return `cuts its text "${e.textContent}": ${e.scrollWidth} > ${e.clientWidth}`;
   return null;

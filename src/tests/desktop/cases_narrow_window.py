@@ -178,14 +178,14 @@ def add_long_article(session):
     wait_for("the long article", lambda: "LANG-0001" in session.script(ROWS))
 
 
-def route_faults(session, route):
+def route_faults(session, route, label=None):
     path, shown, controls = route
     if session.script("return location.pathname") != path:
         session.open_route(path)
     wait_for(f"{path} drawn", lambda: session.find_xpath(shown, required=False))
     measured = session.script(FAULTS, [list(c) for c in controls])
     check(measured["window"] == [WIDTH, HEIGHT], f"{path}: window {measured['window']}")
-    return [f"{path}: {fault}" for fault in measured["faults"]], measured["found"]
+    return [f"{label or path}: {fault}" for fault in measured["faults"]], measured["found"]
 
 
 def case_routes_fit_1024(options):
@@ -204,7 +204,7 @@ def case_routes_fit_1024(options):
         session.open_route("/inventur")
         wait_for("the stocktake page", lambda: session.find_xpath(button("Inventur starten"), required=False))
         session.find_xpath(button("Inventur starten"), click=True)
-        found, seen["stocktake"] = route_faults(session, RUNNING_STOCKTAKE)
+        found, seen["stocktake"] = route_faults(session, RUNNING_STOCKTAKE, "/inventur (running)")
         faults += found
         session.send_keys(session.find_css("input[aria-label='Gezählt: LANG-0001']"), "0")
         session.find_xpath(button("Abschließen"), click=True)
@@ -212,7 +212,7 @@ def case_routes_fit_1024(options):
         session.answer_alert(True)
         wait_for("the finished stocktake", lambda: session.find_xpath("//details/summary", required=False))
         session.find_xpath("//details/summary", click=True)
-        found, _ = route_faults(session, FINISHED_STOCKTAKE)
+        found, _ = route_faults(session, FINISHED_STOCKTAKE, "/inventur (finished)")
         faults += found
         # The long article and demo articles below their minimum are all to be ordered.
         orders = dict(seen["/einkauf"])["order quantity"]

@@ -23,14 +23,6 @@ import {
 // page that merely loads this module elsewhere starts nothing.)
 if (typeof window !== "undefined" && window.location.pathname === "/einkauf") liveReorderSuggestions().prepare();
 
-// From 1024 px the eight columns fit the card without scrolling, also in a wide
-// font: the name takes the width left (at least 6.5 rem, 12 rem from 1280 px)
-// and is cut on one line; the supplier wraps in at most two lines, breaking a
-// long word rather than widening the table; below 1280 px the cells keep
-// 0.375 rem at each side and the two long one-word headers may break in two.
-// Below 1024 px the card scrolls.
-const CELL = "max-xl:px-1.5";
-
 const BAND_CLASS: Record<CoverageBand, string> = {
   bad: "font-semibold text-bad",
   warn: "font-semibold text-warn",
@@ -146,6 +138,14 @@ export function PurchasingPage() {
     </div>
   );
 }
+
+// From 1024 px the eight columns fit the card without scrolling, also in a wide
+// font: the name takes the width left (at least 6.5 rem, 12 rem from 1280 px)
+// and is cut on one line; the supplier wraps in at most two lines, breaking a
+// long word rather than widening the table; below 1280 px the cells keep
+// 0.375 rem at each side and the two long one-word headers may break in two.
+// Below 1024 px the card scrolls.
+const CELL = "max-xl:px-1.5";
 
 interface RowProps {
   s: ReorderSuggestion;

@@ -1,7 +1,7 @@
-"""Desktop case of every route in a window of 1024 x 768, the narrowest the
-workspace is laid out for beside its sidebar: nothing scrolls sideways and each
-page's own controls stand wholly in view. Geometry only, so the fonts a machine
-has change nothing but the figures."""
+"""Desktop case of every route in a window of 1024 x 768, the narrowest in
+which the pages must fit beside the sidebar: nothing scrolls sideways and each
+page's own controls stand wholly in view. It measures boxes, never the width of
+a text in some font."""
 from desktop_e2e import Failure, check, wait_for, with_session
 from cases_pages import ROWS, load_demo_and_open_articles
 
@@ -182,7 +182,8 @@ def route_faults(session, route, label=None):
     path, shown, controls = route
     if session.script("return location.pathname") != path:
         session.open_route(path)
-    wait_for(f"{path} drawn", lambda: session.find_xpath(shown, required=False))
+    wait_for(f"{path} drawn", lambda: session.find_xpath(shown, required=False)
+             and all(session.find_xpath(xpath, required=False) for _, xpath, _ in controls))
     measured = session.script(FAULTS, [list(c) for c in controls])
     check(measured["window"] == [WIDTH, HEIGHT], f"{path}: window {measured['window']}")
     return [f"{label or path}: {fault}" for fault in measured["faults"]], measured["found"]

@@ -132,6 +132,7 @@ private:
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) noexcept;
     static void onRecoveryAnswered(GtkDialog* dialog, gint response, gpointer self) noexcept;
+    static gboolean onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept;
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) noexcept;
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
@@ -159,6 +160,7 @@ private:
     std::set<GtkWidget*> windows_;
     std::set<GtkWidget*> views_;
     std::set<GtkWidget*> popupViews_; // opened by the page; closed, not reloaded, when their process ends
+    UserGestures gestures_;           // the user's input on any view: one outside address each
     bool closing_ = false;
 };
 
@@ -346,6 +348,7 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
+    g_signal_connect(view, "event", G_CALLBACK(onViewInput), this);
     // "print" keeps WebKit's own handler, the GTK print dialog. The test
     // flavour keeps WebKit's in-view script dialogs too: WebDriver answers those.
     if (!AutomationAllowed)
@@ -525,10 +528,43 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
     }
 }
 
+// The user's own input, as the toolkit delivers it: nothing a page runs can
+// make these. Shared by all views, since a click in one may open an address
+// in the popup view it creates.
+gboolean GtkShell::onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept
+{
+    auto& gestures = static_cast<GtkShell*>(self)->gestures_;
+    const Moment now(g_get_monotonic_time());
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_TOUCH_BEGIN:
+        gestures.buttonDown(now);
+        break;
+    case GDK_BUTTON_RELEASE:
+    case GDK_TOUCH_END:
+        gestures.buttonUp(now);
+        break;
+    case GDK_KEY_PRESS:
+        gestures.keyDown(event->key.hardware_keycode, now);
+        break;
+    case GDK_KEY_RELEASE:
+        gestures.keyUp(event->key.hardware_keycode, now);
+        break;
+    case GDK_FOCUS_CHANGE:
+        if (!event->focus_change.in)
+            gestures.focusLost();
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
 // Navigations and new windows to an outside address never show in a view.
-// Web and mail addresses the user clicked (or chose by key) go to the desktop's
-// handler; anything else, and whatever a page starts on its own, is dropped
-// with a line in the log. The view stays where it was; no popup opens for them.
+// A web or mail address the user clicked (or chose by key) goes to the
+// desktop's handler, one per click or key press; anything else, and whatever
+// a page starts on its own, is dropped with a line in the log. The view stays
+// where it was; no popup opens for them.
 gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) noexcept
 {
@@ -545,7 +581,7 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
         webkit_policy_decision_ignore(decision);
         const bool userAction =
             webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
-        switch (judgeOutsideAddress(address, userAction)) {
+        switch (judgeOutsideAddress(address, userAction, shell->gestures_, Moment(g_get_monotonic_time()))) {
         case OutsideAddress::HandOver: {
             GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
             openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
@@ -556,6 +592,9 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
             break;
         case OutsideAddress::NotAUserAction:
             g_message("outside address dropped (the page went there without a click): %s", address.c_str());
+            break;
+        case OutsideAddress::GestureSpent:
+            g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
             break;
         }
         return TRUE;

@@ -120,6 +120,7 @@ private:
     void showRecoveryFailed(WebKitWebView* view);
 
     void keepPageTheme(PageTheme theme) noexcept;
+    void sendOutside(WebKitWebView* view, WebKitNavigationAction* action, const std::string& address);
 
     static void onActivate(GApplication*, gpointer self) noexcept;
     static void onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
@@ -461,10 +462,18 @@ void GtkShell::onActivate(GApplication*, gpointer self) noexcept
     static_cast<GtkShell*>(self)->presentMainWindow();
 }
 
-GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept
+GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction* action, gpointer self) noexcept
 {
     try {
         auto* shell = static_cast<GtkShell*>(self);
+        // window.open of an outside address: the address goes where a link's
+        // would, and no window opens that would only stay blank.
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string address = uri ? uri : "";
+        if (!staysInApp(address, shell->appOrigin_)) {
+            shell->sendOutside(opener, action, address);
+            return nullptr;
+        }
         WebKitWebView* view = shell->newWebView(opener);
         shell->popupViews_.insert(GTK_WIDGET(view));
         g_signal_connect(view, "ready-to-show", G_CALLBACK(onPopupReady), self);
@@ -579,28 +588,33 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
         if (staysInApp(address, shell->appOrigin_))
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        const bool userAction =
-            webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
-        switch (judgeOutsideAddress(address, userAction, shell->gestures_, Moment(g_get_monotonic_time()))) {
-        case OutsideAddress::HandOver: {
-            GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-            openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
-            break;
-        }
-        case OutsideAddress::SchemeRefused:
-            g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
-            break;
-        case OutsideAddress::NotAUserAction:
-            g_message("outside address dropped (the page went there without a click): %s", address.c_str());
-            break;
-        case OutsideAddress::GestureSpent:
-            g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
-            break;
-        }
+        shell->sendOutside(view, action, address);
         return TRUE;
     } catch (...) {
         webkit_policy_decision_ignore(decision); // never show what could not be checked
         return TRUE;
+    }
+}
+
+void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, const std::string& address)
+{
+    const bool userAction =
+        webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
+    switch (judgeOutsideAddress(address, userAction, gestures_, Moment(g_get_monotonic_time()))) {
+    case OutsideAddress::HandOver: {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+        break;
+    }
+    case OutsideAddress::SchemeRefused:
+        g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
+        break;
+    case OutsideAddress::NotAUserAction:
+        g_message("outside address dropped (the page went there without a click): %s", address.c_str());
+        break;
+    case OutsideAddress::GestureSpent:
+        g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
+        break;
     }
 }
 

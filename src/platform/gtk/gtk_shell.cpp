@@ -532,6 +532,10 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         onPopupTitle(view, nullptr, self);
         g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
         gtk_widget_show_all(window);
+        // The keyboard goes with the new window, so Ctrl+W reaches it: without
+        // a window manager nothing else moves it there.
+        gtk_window_present(GTK_WINDOW(window));
+        gtk_widget_grab_focus(GTK_WIDGET(view));
     } catch (...) {
         g_warning("a popup window could not be opened");
     }
@@ -639,6 +643,11 @@ void GtkShell::onWindowGone(GtkWidget* window, gpointer self) noexcept
     auto* shell = static_cast<GtkShell*>(self);
     shell->windows_.erase(window);
     g_signal_handlers_disconnect_by_data(window, self);
+    // A print window or message that had the keyboard hands it back to the main
+    // window (a window manager would; without one the keyboard goes nowhere).
+    if (window != shell->mainWindow_ && !shell->closing_ && GTK_IS_WINDOW(window) &&
+        gtk_window_is_active(GTK_WINDOW(window)))
+        shell->presentMainWindow();
     if (window == shell->mainWindow_) {
         // Closing the main window ends the program, whatever popups are still open.
         shell->mainWindow_ = nullptr;

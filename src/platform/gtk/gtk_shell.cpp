@@ -11,6 +11,7 @@
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/scheme_server.hpp"
 #include "platform/gtk/script_dialogs.hpp"
+#include "platform/gtk/theme_keeper.hpp"
 #include "platform/gtk/window_setup.hpp"
 #include "platform/gtk/window_theme.hpp"
 #include "platform/page_theme.hpp"
@@ -20,6 +21,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -49,6 +51,9 @@ constexpr GApplicationFlags UniqueFlags = G_APPLICATION_FLAGS_NONE;
 // reloaded again: the user is told instead.
 constexpr gint64 RecoveryWindowMicroseconds = 15 * G_USEC_PER_SEC;
 constexpr const char* RecoveredAtKey = "kistenbote-recovered-at";
+
+// How long the page keeps a theme before the theme file is written.
+constexpr std::chrono::milliseconds ThemeQuietTime{500};
 
 std::optional<std::string> environmentValue(std::string_view name)
 {
@@ -151,6 +156,7 @@ private:
     GObjectPtr<WebKitUserContentManager> contentManager_; // the main windows' views: their page's theme
     std::filesystem::path themeFile_;                     // the page's last theme, for the next start's first frame
     PageTheme theme_ = PageTheme::Dark;
+    std::unique_ptr<ThemeKeeper> themeKeeper_; // writes theme_ to themeFile_ after a quiet time, and at the end
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
     std::string appOrigin_;              // the main window's start origin: what the views may show
@@ -219,6 +225,13 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
     shell->themeFile_ = profile.value().data / ThemeFileName;
     shell->theme_ = readThemeFile(shell->themeFile_);
+    shell->themeKeeper_ = std::make_unique<ThemeKeeper>(
+        shell->theme_, ThemeQuietTime, g_main_context_default(), [file = shell->themeFile_](PageTheme theme) {
+            auto written = writeThemeFile(file, theme);
+            if (!written)
+                g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+            return bool(written);
+        });
     if (auto* held = std::get_if<ProfileLock>(&lock.value()))
         shell->profileLock_ = std::move(*held);
     shell->application_ = std::move(application);
@@ -450,8 +463,7 @@ void GtkShell::keepPageTheme(PageTheme theme) noexcept
             showPageTheme(toplevel, WEBKIT_WEB_VIEW(view), mainSpec_->palette, theme);
     }
     try {
-        if (auto written = writeThemeFile(themeFile_, theme); !written)
-            g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+        themeKeeper_->keep(theme);
     } catch (...) {
     }
 }
@@ -650,6 +662,7 @@ void GtkShell::onWindowGone(GtkWidget* window, gpointer self) noexcept
         shell->presentMainWindow();
     if (window == shell->mainWindow_) {
         // Closing the main window ends the program, whatever popups are still open.
+        shell->themeKeeper_->flush();
         shell->mainWindow_ = nullptr;
         shell->mainView_ = nullptr;
         g_main_loop_quit(shell->loop_.get());

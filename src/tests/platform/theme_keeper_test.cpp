@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 namespace kistenbote::platform::gtk {
@@ -17,11 +18,11 @@ struct Context {
     GMainContext* context = g_main_context_new();
     ~Context() { g_main_context_unref(context); }
 
-    // Runs the context for a while, as the main loop would.
-    void runFor(std::chrono::milliseconds time) const
+    // Runs the context as the main loop would, for a while or until done.
+    void runFor(std::chrono::milliseconds time, const std::function<bool()>& done = [] { return false; }) const
     {
         const gint64 end = g_get_monotonic_time() + std::chrono::microseconds(time).count();
-        while (g_get_monotonic_time() < end)
+        while (!done() && g_get_monotonic_time() < end)
             if (!g_main_context_iteration(context, FALSE))
                 g_usleep(1000);
     }
@@ -39,13 +40,15 @@ TEST(ThemeKeeper, ABurstOfSwitchesWritesTheLastOnceAfterIt)
         keeper.keep(i % 2 == 0 ? PageTheme::Light : PageTheme::Dark);
     keeper.keep(PageTheme::Light);
     EXPECT_TRUE(written.empty()) << "written before the quiet time";
-    loop.runFor(300ms);
+    loop.runFor(10s, [&] { return !written.empty(); });
+    loop.runFor(200ms);
     EXPECT_EQ(written, std::vector{PageTheme::Light});
 
     // There and back within the quiet time: the file already says so.
     keeper.keep(PageTheme::Dark);
     keeper.keep(PageTheme::Light);
     loop.runFor(200ms);
+    keeper.flush();
     EXPECT_EQ(written, std::vector{PageTheme::Light});
 }
 
@@ -79,14 +82,14 @@ TEST(ThemeKeeper, AFailedWriteIsTriedAgain)
         return works;
     });
     keeper.keep(PageTheme::Light);
-    loop.runFor(100ms);
+    loop.runFor(10s, [&] { return tries == 1; });
     EXPECT_EQ(tries, 1);
     works = true;
     keeper.keep(PageTheme::Light);
-    loop.runFor(100ms);
+    loop.runFor(10s, [&] { return tries == 2; });
     EXPECT_EQ(tries, 2) << "the file never held light";
     keeper.keep(PageTheme::Light);
-    loop.runFor(100ms);
+    keeper.flush();
     EXPECT_EQ(tries, 2);
 }
 

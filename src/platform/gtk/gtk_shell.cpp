@@ -349,11 +349,11 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
     // It takes the opener's automation switch too, which may not be set on it.
-    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                        settings_.get(), nullptr)
-                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
-                                                        settings_.get(), "user-content-manager", contentManager_.get(),
-                                                        "is-controlled-by-automation", AutomationAllowed, nullptr));
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(), nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
+                               "user-content-manager", contentManager_.get(), "is-controlled-by-automation",
+                               AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);

@@ -93,8 +93,8 @@ void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
         g_printerr("page script: unreadable\n");
         return;
     }
-    webkit_web_view_call_async_javascript_function(view, body, -1, nullptr, nullptr, nullptr, nullptr,
-                                                   onPageScriptDone, nullptr);
+    webkit_web_view_call_async_javascript_function(view, body, -1, nullptr, nullptr, nullptr, nullptr, onPageScriptDone,
+                                                   nullptr);
     g_free(body);
 }
 

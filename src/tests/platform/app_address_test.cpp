@@ -104,10 +104,10 @@ TEST(AppAddress, OnlyALeavingAddressUsesTheGesture)
         bool pageSaysUser;
         OutsideAddress outcome;
     } steps[] = {
-        {"smb://server/share", true, SchemeRefused},
-        {"https://example.com/a", false, NotAUserAction},
-        {"https://example.com/b", true, HandOver},
-        {"mailto:a@b.de", true, GestureSpent},
+        {"smb://server/share", true, SchemeRefused},      // refused: the gesture stays
+        {"https://example.com/a", false, NotAUserAction}, // the page's own: the gesture stays
+        {"https://example.com/b", true, HandOver},        // the click's one address
+        {"mailto:a@b.de", true, GestureSpent},            // the click has sent its one
         {"https://example.com/c", true, GestureSpent},
         {"file:///etc/passwd", true, SchemeRefused},
     };

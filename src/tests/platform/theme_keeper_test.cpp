@@ -18,13 +18,17 @@ struct Context {
     GMainContext* context = g_main_context_new();
     ~Context() { g_main_context_unref(context); }
 
-    // Runs the context as the main loop would, for a while or until done.
-    void runFor(std::chrono::milliseconds time, const std::function<bool()>& done = [] { return false; }) const
+    // Runs the context as the main loop would, until done or for at most time.
+    void runFor(std::chrono::milliseconds time, const std::function<bool()>& done) const
     {
         const gint64 end = g_get_monotonic_time() + std::chrono::microseconds(time).count();
         while (!done() && g_get_monotonic_time() < end)
             if (!g_main_context_iteration(context, FALSE))
                 g_usleep(1000);
+    }
+    void runFor(std::chrono::milliseconds time) const
+    {
+        runFor(time, [] { return false; });
     }
 };
 

@@ -194,10 +194,9 @@ describe("liveArticles", () => {
         (all) => all.length === 63,
       );
       expect(bulk.changed).toBeNull();
-      // Every snapshot handed out names the one before it, or nothing.
-      seen.forEach((list, i) => {
-        if (list.changed && i > 0) expect(list.changed.from).toBe(seen[i - 1]);
-      });
+      // An older snapshot lets go of its predecessor: the chain holds two tables at most.
+      expect(seen.length).toBeGreaterThanOrEqual(4);
+      for (const list of seen.slice(0, -1)) expect(list.changed).toBeNull();
     } finally {
       unsubscribe();
     }

@@ -42,6 +42,8 @@ import { rowWindow } from "@/shared/rowWindow";
 import { sameArticle } from "./sameArticle";
 import { ScannerDialog } from "./ScannerDialog";
 
+const NONE: readonly Article[] = [];
+
 type OpenDialog =
   | null
   | { kind: "neu" }
@@ -86,25 +88,26 @@ export function ArticlesPage() {
   const articles = articleList?.all;
 
   const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
-  // Sorting all articles once and filtering the sorted list gives the same order
-  // as filtering first (the sort is stable), and keeps keystrokes cheap.
-  // Filtering 10,000 cached search fields takes a few milliseconds and only the
-  // rows near the viewport are rendered, so the list follows each keystroke at
-  // once; a booking only swaps its record in, unless the order or filter uses
-  // what it changed.
+  // The listing follows from the one before: a write moves, puts in or takes
+  // out just the records it names, and a search text that extends the last
+  // one narrows what is listed; only the rows near the viewport are rendered.
   const filter = useMemo(() => ({ sectionId, nurKritische, suche }), [sectionId, nurKritische, suche]);
   const lastListing = useRef<Listing<Article> | null>(null);
-  const listed = useMemo(() => {
-    if (!articles) return [];
-    lastListing.current = followListing(lastListing.current, articles, sortKey, filter);
-    return lastListing.current.listed;
-  }, [articles, sortKey, filter]);
+  const listing = useMemo(() => {
+    if (!articleList) return null;
+    lastListing.current = followListing(lastListing.current, articleList, sortKey, filter);
+    return lastListing.current;
+  }, [articleList, sortKey, filter]);
+  const listed = listing?.listed ?? NONE;
 
+  // The search texts of a new sort, made after it painted rather than at the first keystroke.
+  const sorted = listing?.sorted;
   useEffect(() => {
-    if (!articles) return;
-    const timer = setTimeout(() => warmSearchFields(articles), 0);
+    if (!sorted || !lastListing.current) return;
+    const current = lastListing.current;
+    const timer = setTimeout(() => warmSearchFields(current), 0);
     return () => clearTimeout(timer);
-  }, [articles]);
+  }, [sorted]);
 
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const view = useTableViewport(bodyRef, "tr[data-row]", 57, sections !== undefined && articles !== undefined);
@@ -240,9 +243,10 @@ export function ArticlesPage() {
                 </td>
               </tr>
             ) : (
+              // Keyed by place: a keystroke gives the rows new articles and keeps their elements.
               listed
                 .slice(range.first, range.last)
-                .map((a) => <ArticleRow key={a.id} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
+                .map((a, k) => <ArticleRow key={range.first + k} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
             )}
             {range.last < listed.length && <Spacer height={(listed.length - range.last) * view.rowHeight} />}
           </tbody>
@@ -293,6 +297,15 @@ interface RowProps {
   open: Dispatch<SetStateAction<OpenDialog>>;
 }
 
+// Made once: a row that shows another article keeps its icons as they are.
+const ICONS = {
+  minus: <Minus size={14} />,
+  plus: <Plus size={14} />,
+  pencil: <Pencil size={14} />,
+  trash: <Trash2 size={14} />,
+  critical: <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />,
+};
+
 // Rows re-render only when their record really changed: a whole re-read (a
 // restore, another window's bulk write) hands out fresh objects for all articles.
 const ArticleRow = memo(
@@ -325,22 +338,22 @@ const ArticleRow = memo(
           className={`td text-right font-semibold whitespace-nowrap tabular-nums ${kritisch ? "text-warn" : ""}`}
           title={a.mindestbestand != null ? `Mindestbestand: ${formatNumber(a.mindestbestand)} ${a.einheit}` : undefined}
         >
-          {kritisch && <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />}
+          {kritisch && ICONS.critical}
           {`${formatNumber(a.menge)} ${a.einheit}`}
         </td>
         <td className="td text-right whitespace-nowrap">
           <div className="inline-flex gap-1">
             <IconButton label="Entnahme buchen" hover="hover:text-bad" onClick={() => open({ kind: "buchen", artikel: a, richtung: "entnahme" })}>
-              <Minus size={14} />
+              {ICONS.minus}
             </IconButton>
             <IconButton label="Zugang buchen" hover="hover:text-ok" onClick={() => open({ kind: "buchen", artikel: a, richtung: "zugang" })}>
-              <Plus size={14} />
+              {ICONS.plus}
             </IconButton>
             <IconButton label="Bearbeiten" onClick={() => open({ kind: "bearbeiten", artikel: a })}>
-              <Pencil size={14} />
+              {ICONS.pencil}
             </IconButton>
             <IconButton label="Löschen" hover="hover:text-bad" onClick={() => deleteArticle(a)}>
-              <Trash2 size={14} />
+              {ICONS.trash}
             </IconButton>
           </div>
         </td>

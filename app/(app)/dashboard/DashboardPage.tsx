@@ -34,7 +34,8 @@ const PACE = pace(100);
 export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
   const sections = useSectionList(PACE)?.all;
-  const articles = useArticleList(PACE)?.all;
+  const articleList = useArticleList(PACE);
+  const articles = articleList?.all;
   // Read once through the time index, then followed by the keys of each write.
   const latest = useLatestMovements(LATEST_COUNT, PACE);
   // Followed by the keys of each write: a range count costs as much as the day has movements.
@@ -46,10 +47,10 @@ export function DashboardPage() {
   // cards below re-render only when what they show changed.
   const lastFigures = useRef<ArticleFigures<Article> | null>(null);
   const figures = useMemo(() => {
-    if (!articles) return undefined;
-    lastFigures.current = followFigures(lastFigures.current, articles);
+    if (!articleList) return undefined;
+    lastFigures.current = followFigures(lastFigures.current, articleList);
     return lastFigures.current;
-  }, [articles]);
+  }, [articleList]);
 
   if (!sections || !articles || !figures || !latest) return null;
   if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;

@@ -105,8 +105,14 @@ describe("followFigures", () => {
   });
 
   test("a run of writes over many blocks of ids, also with snapshots skipped, gives the figures of a fresh count to the last bit", () => {
+    // A small seeded generator (mulberry32): the same run every time.
     let seed = 11;
-    const rand = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2147483648) % n);
+    const rand = (n: number) => {
+      seed = (seed + 0x6d2b79f5) | 0;
+      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return (((t ^ (t >>> 14)) >>> 0) % n);
+    };
     const record = (id: number): Rec => ({ id, sectionId: rand(4) + 1, menge: rand(500) / 8, mindestbestand: rand(2) ? rand(40) : null, ekPreis: rand(4) ? rand(10000) / 7 : null });
     let all = Array.from({ length: 2000 }, (_, i) => record(i * 3 + 1));
     let snapshot = new RecordList(all);

@@ -20,9 +20,9 @@ import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
-import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
+import { pace, useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
-import { deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
+import { deleteArticle as deleteStoredArticle, isCritical, liveArticles, type Article, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
@@ -43,6 +43,10 @@ import { sameArticle } from "./sameArticle";
 import { ScannerDialog } from "./ScannerDialog";
 
 const NONE: readonly Article[] = [];
+
+// A lone write shows at once; a run of them (another window booking fast, an
+// import) re-renders the page every 100 ms rather than once per write.
+const PACE = pace(100);
 
 type OpenDialog =
   | null
@@ -83,8 +87,8 @@ export function ArticlesPage() {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [scannerOpen, setScannerOpen] = useState(false);
 
-  const articleList = useArticleList();
-  const sections = useSectionList()?.all;
+  const articleList = useArticleList(PACE);
+  const sections = useSectionList(PACE)?.all;
   const articles = articleList?.all;
 
   const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
@@ -99,6 +103,17 @@ export function ArticlesPage() {
     return lastListing.current;
   }, [articleList, sortKey, filter]);
   const listed = listing?.listed ?? NONE;
+  // Between two renders the listing follows every snapshot, so each write
+  // costs the page what it changed, however many writes a render takes in.
+  useEffect(
+    () =>
+      liveArticles().subscribe(() => {
+        const last = lastListing.current;
+        const list = liveArticles().current();
+        if (last && list) lastListing.current = followListing(last, list, last.sortKey, last.filter);
+      }),
+    [],
+  );
 
   // The search texts of a new sort, made after it painted rather than at the first keystroke.
   const sorted = listing?.sorted;

@@ -11,7 +11,7 @@ import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
 import { pace, useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
-import { sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
+import { liveArticles, sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
   criticalDetail,
@@ -51,6 +51,16 @@ export function DashboardPage() {
     lastFigures.current = followFigures(lastFigures.current, articleList);
     return lastFigures.current;
   }, [articleList]);
+  // Between two renders the figures follow every snapshot, so each write costs
+  // what it changed, however many writes a render takes in.
+  useEffect(
+    () =>
+      liveArticles().subscribe(() => {
+        const list = liveArticles().current();
+        if (lastFigures.current && list) lastFigures.current = followFigures(lastFigures.current, list);
+      }),
+    [],
+  );
 
   if (!sections || !articles || !figures || !latest) return null;
   if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;

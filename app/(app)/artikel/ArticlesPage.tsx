@@ -1,8 +1,8 @@
 "use client";
 // The article list with search, section chips, critical filter and sort order,
 // and the place where stock is booked by hand. Everything shown comes from the
-// store's two in-memory lists, which follow every write; the page never patches
-// its list after a write.
+// store's two in-memory lists, which follow every write; the page never changes
+// its list on its own, its listing follows the lists by the records each write changed.
 
 import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lucide-react";
 import { useSearchParams } from "next/navigation";

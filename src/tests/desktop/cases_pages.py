@@ -382,7 +382,10 @@ def case_long_article_list_scrolls(options):
         wait_for("the article list", lambda: "L-001" in session.script(LISTED))
         shown = session.script(LISTED)
         check(len(shown) < n, f"all {len(shown)} rows in the document")
-        session.script("window.scrollTo(0, document.documentElement.scrollHeight)")
+        # The search field holds the focus from the page's start; the window
+        # would scroll back to a focused field it moved out of view.
+        session.script("document.activeElement.blur(); window.scrollTo(0, document.documentElement.scrollHeight)")
+        time.sleep(1)
         wait_for("the last article after scrolling", lambda: f"L-{n}" in session.script(LISTED))
         bottom = session.script("const r = [...document.querySelectorAll('tbody tr[data-row]')].pop()"
                                 ".getBoundingClientRect(); return [r.bottom, innerHeight]")

@@ -132,7 +132,7 @@ runBench(async ({ page, context, url }) => {
   report([
     `articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`,
     `  keystroke → list in DOM      median ${ms(keyDom)}`,
-    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
+    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 33 ms   ${keyPainted <= 33 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
     full.length ? `  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)` : null,
     `dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`,
     `  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,

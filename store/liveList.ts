@@ -13,9 +13,38 @@ import Dexie from "dexie";
 import { DATABASE_NAME, getDb, type InventoryDatabase } from "./db";
 import type { Article, Section } from "./records";
 
+/** What one snapshot holds other than the snapshot before it. */
+export interface RecordChange<T extends { id: number }> {
+  from: RecordList<T>;
+  /** The ids whose records were added, replaced or removed; every other record is the same object in both. */
+  ids: readonly number[];
+}
+
 /** One snapshot of a table: its records in ascending id order. Never changed once handed out. */
 export class RecordList<T extends { id: number }> {
-  constructor(readonly all: readonly T[]) {}
+  private link: RecordChange<T> | null;
+
+  constructor(
+    readonly all: readonly T[],
+    changed: RecordChange<T> | null = null,
+  ) {
+    this.link = changed;
+  }
+
+  /**
+   * How this snapshot differs from the one before, when known: a consumer that
+   * derived its values from `changed.from` updates them for `changed.ids`
+   * alone. Null after a whole read, whose unchanged records still keep their
+   * objects, and once a newer snapshot followed this one.
+   */
+  get changed(): RecordChange<T> | null {
+    return this.link;
+  }
+
+  /** Lets go of the snapshot before, so that a chain of snapshots never holds more than two tables. */
+  forgetChange(): void {
+    this.link = null;
+  }
 
   /** The record with this id, or undefined. */
   get(id: number): T | undefined {
@@ -395,7 +424,13 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
 
   protected async readKeys(keys: number[]) {
     const rows = await readKeysTogether<T>(this.db, this.table, keys);
-    this.publish(patchRecords(this.snapshot?.all ?? [], keys, rows));
+    const before = this.snapshot;
+    const all = patchRecords(before?.all ?? [], keys, rows);
+    if (!before || before.all === all) return this.publish(all);
+    // Only the keys whose record really differs: one that stored the same values kept its object.
+    const next = new RecordList(all);
+    const ids = keys.filter((id) => next.get(id) !== before.get(id));
+    this.publish(all, { from: before, ids });
   }
 
   protected caughtUp(failure: { err: unknown } | null) {
@@ -407,9 +442,10 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
     }
   }
 
-  private publish(all: readonly T[]) {
+  private publish(all: readonly T[], changed: RecordChange<T> | null = null) {
     if (this.snapshot && this.snapshot.all === all) return;
-    this.snapshot = new RecordList(all);
+    this.snapshot?.forgetChange();
+    this.snapshot = new RecordList(all, changed);
     this.notify();
   }
 }

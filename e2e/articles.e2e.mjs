@@ -238,3 +238,39 @@ test("a booking and a deletion in a second tab reach the open list at once", asy
   assert.equal(await countLine(page), `${listed - 1} von ${all - 1}`);
   await other.close();
 });
+
+test("a long list: rows near the viewport only, the last one reached by scrolling and booked there, then a search", async ({ page, url }) => {
+  await page.goto(url("/artikel"));
+  const n = 500;
+  await writeTables(page, {
+    sections: [{ id: 1, name: "Lager", farbe: "#fbbf24", createdAt: "2026-12-01T08:00:00+01:00" }],
+    articles: Array.from({ length: n }, (_, k) =>
+      articleRecord({ id: k + 1, artikelnummer: `L-${String(k + 1).padStart(3, "0")}`, name: `Teil ${k + 1}`, menge: 10 }),
+    ),
+  });
+  await page.reload();
+  await articleRow(page, "L-001").waitFor();
+  const rendered = () => page.locator("tbody tr[data-row]").count();
+  assert.ok((await rendered()) < n, "only the rows near the viewport are in the document");
+
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  const last = articleRow(page, `L-${n}`);
+  await last.waitFor();
+  await last.getByRole("button", { name: "Zugang buchen", exact: true }).click();
+  const dlg = dialog(page, `Buchung: Teil ${n}`);
+  await field(dlg, "Menge (Stück)").fill("2");
+  await dlg.getByRole("button", { name: "Buchen", exact: true }).click();
+  await dlg.waitFor({ state: "detached" });
+  // The search field takes the focus back, which scrolls it into view.
+  await eventually(async () => {
+    await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+    assert.equal((await rowCells(articleRow(page, `L-${n}`))).Bestand, "12 Stück");
+  });
+
+  // A search after the scroll lists its hits whole; taking it back gives every row again.
+  await page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true }).fill("l-49");
+  await eventually(async () => assert.equal(await rendered(), 10, "L-490 to L-499"));
+  await page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true }).fill("");
+  await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+  await articleRow(page, `L-${n}`).waitFor();
+});

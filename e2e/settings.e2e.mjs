@@ -152,3 +152,50 @@ test("a backup whose movements lack their texts restores, and searching the jour
   }
   assert.deepEqual(errors, []);
 });
+
+// Pushes a table's key generator to its end, as a file with an id of 2^53 did
+// before restores stopped at 2^52: the record added with that key is deleted again.
+const USE_UP_SECTIONS = `new Promise((done, fail) => {
+  const open = indexedDB.open("kistenwart");
+  open.onerror = () => fail(open.error);
+  open.onsuccess = () => {
+    const tx = open.result.transaction("sections", "readwrite");
+    const store = tx.objectStore("sections");
+    store.add({ id: 2 ** 53 }).onsuccess = () => store.delete(2 ** 53);
+    tx.oncomplete = () => { open.result.close(); done(); };
+    tx.onerror = () => fail(tx.error);
+  };
+})`;
+
+test("ids above 2^52, an id read as its neighbour and a day that does not exist are refused; at 2^52 a new section is numbered on; a used-up numbering is named", async ({ page, url }) => {
+  const t = "2026-12-14T09:30:00.000Z";
+  const section = { id: 1, name: "Rohre", farbe: "#fbbf24", createdAt: t };
+  const file = (sections, text = (s) => s) => Buffer.from(text(JSON.stringify({ app: "kistenwart", sections })));
+  await openSettings(page, url);
+  const dialogs = answer(page, Array(8).fill(true));
+  const place = "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „sections“, Position 1: ";
+  const refused = [
+    [file([{ ...section, id: 2 ** 52 + 1 }]), `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 52}).`],
+    [file([section], (s) => s.replace('"id":1', '"id":9007199254740993')), `„id“ 9007199254740993 ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 52}).`],
+    [file([{ ...section, createdAt: "2026-02-30T10:00:00.000Z" }]), "„createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z)."],
+  ];
+  for (const [i, [bytes]] of refused.entries()) {
+    await pick(page, "restore-file", "sicherung.json", bytes);
+    await eventually(() => assert.equal(dialogs.length, 2 * (i + 1)));
+  }
+  assert.deepEqual(dialogs.filter((_, i) => i % 2 === 1), refused.map(([, problem]) => place + problem));
+  assert.deepEqual(await counts(page), [0, 0, 0, 0]);
+
+  await pick(page, "restore-file", "sicherung.json", file([{ ...section, id: 2 ** 52 }]));
+  await page.getByText("Sicherung erfolgreich wiederhergestellt. ✓").waitFor();
+  const name = page.getByPlaceholder("Neue Sektion, z. B. Rohre");
+  await name.fill("Platten");
+  await page.getByRole("button", { name: "Anlegen" }).click();
+  await eventually(async () => assert.deepEqual((await readTables(page, ["sections"])).sections.map((s) => s.id), [2 ** 52, 2 ** 52 + 1]));
+
+  await page.evaluate(USE_UP_SECTIONS);
+  await name.fill("Fittings");
+  await page.getByRole("button", { name: "Anlegen" }).click();
+  await eventually(() => assert.equal(dialogs.length, 8));
+  assert.equal(dialogs[7], "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.");
+});

@@ -5,6 +5,7 @@
 
 import { getDb, type InventoryDatabase } from "./db";
 import { userNameIn } from "./meta";
+import { addNumbered } from "./numbering";
 import type { Article, ArticleInput, ArticleMasterData, Movement } from "./records";
 import { ArticleDisplayName, SECTION_COLOURS, type MovementType } from "./vocabulary";
 
@@ -98,7 +99,7 @@ export async function bookMovement(
     const updatedAt = new Date();
     await Promise.all([
       db.articles.put({ ...article, menge: neuerBestand, updatedAt }),
-      db.movements.add({ ...movement, createdAt: new Date() }),
+      addNumbered(db.movements, { ...movement, createdAt: new Date() }),
     ]);
     return neuerBestand;
   });
@@ -167,9 +168,9 @@ export async function addArticle(tables: CreationTables, data: ArticleInput, von
   const fields = checkedNumbers(given);
   const createdAt = new Date();
   const updatedAt = new Date();
-  const id = await tables.articles.add({ ...fields, createdAt, updatedAt });
+  const id = await addNumbered(tables.articles, { ...fields, createdAt, updatedAt });
   if (fields.menge > 0) {
-    await tables.movements.add({
+    await addNumbered(tables.movements, {
       articleId: id,
       label: ArticleDisplayName(fields),
       einheit: fields.einheit,
@@ -218,5 +219,5 @@ export async function findOrAddSection(tables: SectionTables, name: string): Pro
   const existing = await tables.sections.filter((s) => s.name.toLowerCase() === wanted).first();
   if (existing) return existing.id;
   const n = await tables.sections.count();
-  return tables.sections.add({ name, farbe: SECTION_COLOURS[n % SECTION_COLOURS.length], createdAt: new Date() });
+  return addNumbered(tables.sections, { name, farbe: SECTION_COLOURS[n % SECTION_COLOURS.length], createdAt: new Date() });
 }

@@ -12,8 +12,10 @@ import {
   recheckFollowers,
   sameRecord,
   type LiveList,
+  type RecordList,
 } from "./liveList";
 import { movementsNewestFirst } from "./queries";
+import type { Article } from "./records";
 import { deleteAllData, renameSection } from "./sections";
 import { articleInput, articleRecord } from "./testing";
 import { liveTodayCount } from "./todayCount";
@@ -175,6 +177,56 @@ describe("liveArticles", () => {
     const after = await until(liveArticles(), (all) => all.length === 63);
     expect(after.slice(0, 3)).toEqual(before);
     after.slice(0, 3).forEach((a, i) => expect(a).toBe(before[i]));
+  });
+
+  test("each snapshot names the records it changed against the one before; a whole read names none", async () => {
+    const [a1, a2] = await threeArticles();
+    await until(liveArticles(), (all) => all.length === 3);
+    const seen: Array<RecordList<Article>> = [];
+    const unsubscribe = liveArticles().subscribe(() => seen.push(liveArticles().current()!));
+    try {
+      let last = liveArticles().current()!;
+      const step = async (write: () => Promise<unknown>, ready: (all: readonly Article[]) => boolean) => {
+        await write();
+        const all = await until(liveArticles(), ready);
+        const now = liveArticles().current()!;
+        expect(now.all).toBe(all);
+        const changed = now.changed;
+        const from = last;
+        last = now;
+        return { changed, from };
+      };
+      const booked = await step(() => bookMovement(a2, 1, "zugang"), (all) => all[1].menge === 6);
+      expect(booked.changed).toEqual({ from: booked.from, ids: [a2] });
+      expect(booked.changed!.from).toBe(booked.from);
+      const removed = await step(() => deleteArticle(a1), (all) => all.length === 2);
+      expect(removed.changed?.ids).toEqual([a1]);
+      let a4 = 0;
+      const added = await step(async () => (a4 = await createArticle(articleInput({ artikelnummer: "A-4" }))), (all) => all.length === 3);
+      expect(added.changed?.ids).toEqual([a4]);
+      const bulk = await step(
+        () => getDb().articles.bulkAdd(Array.from({ length: 60 }, (_, i) => ({ ...articleInput({ artikelnummer: `B-${i}` }), createdAt: new Date(), updatedAt: new Date() }))),
+        (all) => all.length === 63,
+      );
+      expect(bulk.changed).toBeNull();
+      // An older snapshot lets go of its predecessor: the chain holds two tables at most.
+      expect(seen.length).toBeGreaterThanOrEqual(4);
+      for (const list of seen.slice(0, -1)) expect(list.changed).toBeNull();
+    } finally {
+      unsubscribe();
+    }
+  });
+
+  test("a write that stores the same values hands out no new snapshot", async () => {
+    const [, a2] = await threeArticles();
+    const before = await until(liveArticles(), (all) => all.length === 3);
+    const list = liveArticles().current();
+    await getDb().articles.put({ ...before[1] });
+    await bookMovement(a2, 1, "zugang");
+    await until(liveArticles(), (all) => all[1].menge === 6);
+    const after = liveArticles().current()!;
+    expect(after.changed?.ids).toEqual([a2]);
+    expect(after.changed?.from).toBe(list);
   });
 
   test("a new database gets new lists", async () => {

@@ -23,21 +23,30 @@ export interface RecordChange<T extends { id: number }> {
   ids: readonly number[];
 }
 
-/** One snapshot of a table: its records in ascending id order, never changed once handed out (only its `changed` is let go when a newer one comes). */
+/** One snapshot of a table: its records in ascending id order. Never changed once handed out. */
 export class RecordList<T extends { id: number }> {
-  /**
-   * How this snapshot differs from an earlier one, when known: a consumer that
-   * derived its values from `changed.from` updates them for `changed.ids`
-   * alone. Null after a whole read, whose unchanged records still keep their
-   * objects.
-   */
-  readonly changed: RecordChange<T> | null;
+  private link: RecordChange<T> | null;
 
   constructor(
     readonly all: readonly T[],
     changed: RecordChange<T> | null = null,
   ) {
-    this.changed = changed;
+    this.link = changed;
+  }
+
+  /**
+   * How this snapshot differs from the one before, when known: a consumer that
+   * derived its values from `changed.from` updates them for `changed.ids`
+   * alone. Null after a whole read, whose unchanged records still keep their
+   * objects, and once a newer snapshot followed this one.
+   */
+  get changed(): RecordChange<T> | null {
+    return this.link;
+  }
+
+  /** Lets go of the snapshot before, so that a chain of snapshots never holds more than two tables. */
+  forgetChange(): void {
+    this.link = null;
   }
 
   /** The record with this id, or undefined. */
@@ -434,10 +443,7 @@ class FollowedTable<T extends { id: number }> extends KeyFollower implements Liv
 
   private publish(all: readonly T[], changed: RecordChange<T> | null = null) {
     if (this.snapshot && this.snapshot.all === all) return;
-    // Only the newest snapshot names the one before it: each link kept would
-    // hold every earlier snapshot, a whole list per write. A consumer still
-    // on an older one finds no link and compares.
-    if (this.snapshot) (this.snapshot as { changed: RecordChange<T> | null }).changed = null;
+    this.snapshot?.forgetChange();
     this.snapshot = new RecordList(all, changed);
     this.notify();
   }

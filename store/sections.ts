@@ -3,6 +3,7 @@
 // write it guards see the same data.
 
 import { getDb } from "./db";
+import { addNumbered } from "./numbering";
 
 const fold = (s: string) => s.toLowerCase();
 
@@ -20,7 +21,7 @@ export async function addSection(name: string, farbe: string): Promise<AddSectio
     const wanted = fold(trimmed);
     const clash = await db.sections.filter((s) => fold(s.name) === wanted).count();
     if (clash > 0) return { added: false, exists: true } as const;
-    const id = await db.sections.add({ name: trimmed, farbe, createdAt: new Date() });
+    const id = await addNumbered(db.sections, { name: trimmed, farbe, createdAt: new Date() });
     return { added: true, id } as const;
   });
 }

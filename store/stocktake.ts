@@ -3,6 +3,7 @@
 // finished stocktake as a record, all in one transaction.
 
 import { getDb } from "./db";
+import { addNumbered, bulkAddNumbered } from "./numbering";
 import { INVALID_QUANTITY, allArticles, bookingOf, currentUserName, isStorableQuantity } from "./index";
 import type { Article, Movement } from "./records";
 import { buildStocktakePositions, isCounted, stocktakeTotals, type CountedPosition, type StocktakeCounts } from "./stocktakePositions";
@@ -161,9 +162,9 @@ export async function finishStocktake(running: RunningStocktake, storage: KeyVal
       movements.push({ ...movement, createdAt: new Date() });
     }
     await db.articles.bulkPut(changed);
-    await db.movements.bulkAdd(movements as Movement[]);
+    await bulkAddNumbered(db.movements, movements as Movement[]);
     const positionen = positions.map((p) => p.position);
-    return db.inventuren.add({
+    return addNumbered(db.inventuren, {
       startedAt: new Date(running.startedAt),
       finishedAt: new Date(),
       positionen,

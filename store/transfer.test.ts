@@ -133,4 +133,14 @@ describe("replaceDataTables", () => {
     ).rejects.toThrow();
     expect(await tables()).toEqual(before);
   });
+
+  test.each([
+    ["an id", { sections: [{ id: 2 ** 52 + 1, name: "S", farbe: "#fbbf24", createdAt: T }] }],
+    ["a reference", { movements: [{ articleId: 2 ** 53, label: "", einheit: "m", delta: 1, neuerBestand: 1, typ: "zugang" as const, notiz: "", von: "", createdAt: T }] }],
+  ])("%s above 2^52, which would bring a generator near its end, is refused and nothing changes", async (_label, lists) => {
+    await ensureSection("Rohre");
+    const before = await tables();
+    await expect(replaceDataTables({ sections: [], articles: [], movements: [], inventuren: [], ...lists })).rejects.toThrow(`über ${2 ** 52}`);
+    expect(await tables()).toEqual(before);
+  });
 });

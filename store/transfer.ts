@@ -6,6 +6,7 @@ import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import { markRestored } from "./writes";
+import { numberingError } from "./numbering";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
@@ -137,6 +138,13 @@ export class RestoreWriteError extends Error {
 
 type BulkFailure = { failuresByPos?: Record<string, unknown> };
 
+/**
+ * Largest id or reference a restore takes. The key generator ends at 2^53, so
+ * a table restored up to here still has 2^52 numbers to hand out: no file can
+ * use them up, and every profile the program numbered itself lies far below.
+ */
+export const MAX_RESTORED_ID = 2 ** 52;
+
 // The highest of the given ids that a record could carry (whole, above 0), or 0.
 function highestId(ids: Iterable<unknown>): number {
   let top = 0;
@@ -152,12 +160,17 @@ function highestId(ids: Iterable<unknown>): number {
  */
 function idCeilings(tables: RestoredTables): Record<keyof RestoredTables, number> {
   const ids = (list: readonly { id?: unknown }[]) => list.map((r) => r.id);
-  return {
+  const ceilings = {
     sections: Math.max(highestId(ids(tables.sections)), highestId(tables.articles.map((a) => a.sectionId))),
     articles: Math.max(highestId(ids(tables.articles)), highestId(tables.movements.map((m) => m.articleId))),
     movements: highestId(ids(tables.movements)),
     inventuren: highestId(ids(tables.inventuren)),
   };
+  // The file's reader refuses such ids by place; this guards the profile against any other caller.
+  for (const [list, top] of Object.entries(ceilings)) {
+    if (top > MAX_RESTORED_ID) throw new Error(`Die Liste „${list}“ nennt eine Nummer über ${MAX_RESTORED_ID}.`);
+  }
+  return ceilings;
 }
 
 // A record added with its own key moves the key generator past that key, also
@@ -174,8 +187,8 @@ async function numberAbove(table: Table, ceiling: number): Promise<void> {
  * keep what they held. Records keep their ids; a record without one, and every
  * record created later, is numbered above every id the lists hold or name.
  * `meta` keeps what it holds; the restore's mark, written and removed in the
- * same transaction, tells every window that the tables were replaced. A record the database refuses (not a full disk) is
- * named by a `RestoreWriteError`.
+ * same transaction, tells every window that the tables were replaced. A
+ * record the database refuses (not a full disk) is named by a `RestoreWriteError`.
  */
 export async function replaceDataTables(tables: RestoredTables): Promise<void> {
   const db = getDb();
@@ -187,6 +200,8 @@ export async function replaceDataTables(tables: RestoredTables): Promise<void> {
       const [pos, first] = Object.entries(failures)[0] ?? [];
       const reason = (first as { name?: unknown } | undefined)?.name;
       if (pos === undefined || reason === "QuotaExceededError" || reason === "AbortError") throw error;
+      // A record the database was to number, refused: the generator has no number left.
+      if (reason === "ConstraintError" && tables[list][Number(pos)]?.id == null) throw numberingError(list, first);
       throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
     }
   };

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { missingPrerequisites, startServer } from "../lib/server.mjs";
 import { launchFreshContext } from "../lib/browser.mjs";
-import { eventually, waitForAppDb } from "../lib/app.mjs";
+import { eventually, SEARCH_PLACEHOLDER, waitForAppDb } from "../lib/app.mjs";
 import { bundleForPage } from "../lib/bundle.mjs";
 
 export const median = (xs) => {
@@ -220,4 +220,68 @@ export async function writeMovements({ firstId, count, today, articles }) {
   }
   db.close();
   return id;
+}
+
+function countMatches(rows, text) {
+  const q = text.trim().toLowerCase();
+  if (!q) return rows.length;
+  return rows.filter((r) => r.some((f) => f.toLowerCase().includes(q))).length;
+}
+
+// The search field of "/artikel": `rows` are the articles' searched fields as
+// writeArticles returns them. Types a few words and takes them back; for each
+// keystroke that changes the count line, the time from the key to the line in
+// the DOM and painted.
+export async function keystrokes(page, url, rows) {
+  await page.goto(url("/artikel"));
+  const search = page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true });
+  await search.waitFor({ timeout: 60000 });
+  const countLine = (n) => new RegExp(`^${n} von ${rows.length} Artikeln`);
+  await page.waitForFunction(
+    (re) => [...document.querySelectorAll("main *")].some((el) => new RegExp(re).test(el.textContent) && el.childElementCount === 0),
+    countLine(rows.length).source,
+    { timeout: 60000 },
+  );
+  await page.evaluate(() => {
+    window.__kbCountEl = [...document.querySelectorAll("main *")].find((el) => /^\d+ von \d+ Artikeln/.test(el.textContent) && el.childElementCount === 0);
+  });
+  await search.focus();
+
+  // Type a few characters, then take them back one by one; the last step of
+  // each round re-renders the full list of 10,000 rows.
+  const rounds = ["427", "1 m", "typ 9", "a-00", "regal c"];
+  const samples = [];
+  for (const word of rounds) {
+    const steps = [];
+    for (let i = 1; i <= word.length; i++) steps.push({ key: word[i - 1], text: word.slice(0, i) });
+    for (let i = word.length - 1; i >= 0; i--) steps.push({ key: "Backspace", text: word.slice(0, i) });
+    let previous = rows.length;
+    for (const step of steps) {
+      const expected = countMatches(rows, step.text);
+      if (expected === previous) {
+        // Nothing in the count line would change; type it without timing.
+        await page.keyboard.press(step.key === " " ? "Space" : step.key);
+        continue;
+      }
+      await page.evaluate((expectedText) => {
+        const el = window.__kbCountEl;
+        window.__kbKey = new Promise((resolve) => {
+          let t0 = 0;
+          addEventListener("keydown", (e) => (t0 = performance.now()), { capture: true, once: true });
+          const obs = new MutationObserver(() => {
+            if (!el.textContent.startsWith(expectedText)) return;
+            obs.disconnect();
+            const dom = performance.now();
+            window.__kbBench.afterPaint((painted) => resolve({ dom: dom - t0, painted: painted - t0 }));
+          });
+          obs.observe(el, { characterData: true, childList: true, subtree: true });
+        });
+      }, `${expected} von `);
+      await page.keyboard.press(step.key === " " ? "Space" : step.key);
+      const r = await page.evaluate(() => window.__kbKey);
+      samples.push({ ...r, text: step.text, listed: expected });
+      previous = expected;
+    }
+  }
+  return samples;
 }

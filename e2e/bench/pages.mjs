@@ -8,8 +8,7 @@
 //     data (nothing listens), beside the raw IndexedDB work of one booking.
 // Prints medians beside their targets; it asserts nothing.
 // Usage: node e2e/bench/pages.mjs [--rounds N] [--small]
-import { SEARCH_PLACEHOLDER } from "../lib/app.mjs";
-import { median, medians, ms, numberArg, report, runBench, size, storeBundle, timedLoads, writeArticles, writeMovements } from "./lib.mjs";
+import { keystrokes, median, medians, ms, numberArg, report, runBench, size, storeBundle, timedLoads, writeArticles, writeMovements } from "./lib.mjs";
 
 const ARTICLES = size(10000, 500);
 const SECTIONS = 8;
@@ -72,66 +71,6 @@ async function rawReadsMedian(page, n) {
 
 const fmtReads = (r) => `open ${ms(r.open)}, today count ${ms(r.count)}, 8 newest ${ms(r.newest)}, articles+sections ${ms(r.articles)}`;
 
-function countMatches(rows, text) {
-  const q = text.trim().toLowerCase();
-  if (!q) return rows.length;
-  return rows.filter((r) => r.some((f) => f.toLowerCase().includes(q))).length;
-}
-
-async function keystrokes(page, url, rows) {
-  await page.goto(url("/artikel"));
-  const search = page.getByPlaceholder(SEARCH_PLACEHOLDER, { exact: true });
-  await search.waitFor({ timeout: 60000 });
-  const countLine = (n) => new RegExp(`^${n} von ${rows.length} Artikeln`);
-  await page.waitForFunction(
-    (re) => [...document.querySelectorAll("main *")].some((el) => new RegExp(re).test(el.textContent) && el.childElementCount === 0),
-    countLine(rows.length).source,
-    { timeout: 60000 },
-  );
-  await page.evaluate(() => {
-    window.__kbCountEl = [...document.querySelectorAll("main *")].find((el) => /^\d+ von \d+ Artikeln/.test(el.textContent) && el.childElementCount === 0);
-  });
-  await search.focus();
-
-  // Type a few characters, then take them back one by one; the last step of
-  // each round re-renders the full list of 10,000 rows.
-  const rounds = ["427", "1 m", "typ 9", "a-00", "regal c"];
-  const samples = [];
-  for (const word of rounds) {
-    const steps = [];
-    for (let i = 1; i <= word.length; i++) steps.push({ key: word[i - 1], text: word.slice(0, i) });
-    for (let i = word.length - 1; i >= 0; i--) steps.push({ key: "Backspace", text: word.slice(0, i) });
-    let previous = rows.length;
-    for (const step of steps) {
-      const expected = countMatches(rows, step.text);
-      if (expected === previous) {
-        // Nothing in the count line would change; type it without timing.
-        await page.keyboard.press(step.key === " " ? "Space" : step.key);
-        continue;
-      }
-      await page.evaluate((expectedText) => {
-        const el = window.__kbCountEl;
-        window.__kbKey = new Promise((resolve) => {
-          let t0 = 0;
-          addEventListener("keydown", (e) => (t0 = performance.now()), { capture: true, once: true });
-          const obs = new MutationObserver(() => {
-            if (!el.textContent.startsWith(expectedText)) return;
-            obs.disconnect();
-            const dom = performance.now();
-            window.__kbBench.afterPaint((painted) => resolve({ dom: dom - t0, painted: painted - t0 }));
-          });
-          obs.observe(el, { characterData: true, childList: true, subtree: true });
-        });
-      }, `${expected} von `);
-      await page.keyboard.press(step.key === " " ? "Space" : step.key);
-      const r = await page.evaluate(() => window.__kbKey);
-      samples.push({ ...r, text: step.text, listed: expected });
-      previous = expected;
-    }
-  }
-  return samples;
-}
-
 // Runs in the page: `count` bookings one after another through the store,
 // then the same IndexedDB work done raw (article get + put + movement add in
 // one transaction), and raw with a separate read of "konto" before each, the
@@ -193,7 +132,7 @@ runBench(async ({ page, context, url }) => {
   report([
     `articles search, ${ARTICLES} articles, ${keys.length} keystrokes:`,
     `  keystroke → list in DOM      median ${ms(keyDom)}`,
-    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 50 ms   ${keyPainted <= 50 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
+    `  keystroke → list painted     median ${ms(keyPainted)}   target ≤ 33 ms   ${keyPainted <= 33 ? "met" : "MISSED"}   (slowest ${ms(Math.max(...keys.map((k) => k.painted)))})`,
     full.length ? `  back to all ${ARTICLES} rows (painted)  median ${ms(median(full.map((k) => k.painted)))} (${full.length} keystrokes)` : null,
     `dashboard render (navigation start → key figures painted), median of ${LOADS} loads:`,
     `  ${SMALL_JOURNAL} movements           ${ms(small.painted)}   (in DOM ${ms(small.shown)})`,

@@ -1,10 +1,10 @@
 import Dexie from "dexie";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { createArticle, ensureSection, setMeta } from "@/store";
+import { addSection, bookMovement, createArticle, deleteAllData, ensureSection, finishStocktake, setMeta } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput } from "@/store/testing";
 import type { Article } from "@/store";
-import { ARTICLE_FIELDS, buildBackupDocument, exportBackupJson, restoreBackupJson, type FieldTable } from "./backup";
+import { ARTICLE_FIELDS, buildBackupDocument, exportBackupJson, readIsoTime, restoreBackupJson, type FieldTable } from "./backup";
 
 // Node has no FileReader; this one gives the data URL a browser's would.
 class NodeFileReader {
@@ -149,6 +149,7 @@ describe("restoreBackupJson", () => {
   };
   const doc = (over: Partial<Record<"sections" | "articles" | "movements" | "inventuren", unknown[]>>) =>
     JSON.stringify({ app: "kistenwart", sections: [good.section], articles: [good.article], movements: [good.movement], inventuren: [good.stocktake], ...over });
+  const LIMIT = 2 ** 52;
   const at = (list: string, pos: number, problem: string) =>
     `Die Sicherung enthält einen ungültigen Eintrag: Liste „${list}“, Position ${pos}: ${problem}`;
 
@@ -159,7 +160,7 @@ describe("restoreBackupJson", () => {
     ["an article with stock as text", doc({ articles: [good.article, { ...good.article, id: 2, menge: "4" }] }), at("articles", 2, "„menge“ ist keine gültige Zahl.")],
     ["an article without stock", doc({ articles: [{ ...good.article, menge: null }] }), at("articles", 1, "„menge“ ist keine gültige Zahl.")],
     ["an article with a price as text", doc({ articles: [{ ...good.article, vkPreis: "4,50" }] }), at("articles", 1, "„vkPreis“ ist keine gültige Zahl.")],
-    ["an old price beyond three exact decimals", doc({ articles: [{ ...good.article, ekPreis: undefined, preis: 1e300 }] }), at("articles", 1, "„preis“ ist keine gültige Zahl.")],
+    ["an old price beyond three exact decimals", doc({ articles: [{ ...good.article, ekPreis: undefined, preis: 1e300 }] }), at("articles", 1, "„preis“ 1e+300 ist keine gültige Zahl.")],
     ["a photo address that is no data URL", doc({ articles: [{ ...good.article, bildDataUrl: "https://example.org/a.jpg" }] }), at("articles", 1, "„bildDataUrl“ ist keine Daten-URL.")],
     ["a movement without change", doc({ movements: [{ ...good.movement, delta: undefined }] }), at("movements", 1, "„delta“ ist keine gültige Zahl.")],
     ["a movement with an unreadable time", doc({ movements: [good.movement, good.movement, { ...good.movement, createdAt: "31.12.2026" }] }), at("movements", 3, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
@@ -180,16 +181,33 @@ describe("restoreBackupJson", () => {
     ["an article note as object", doc({ articles: [{ ...good.article, notiz: {} }] }), at("articles", 1, "„notiz“ ist kein Text.")],
     ["a section name as object", doc({ sections: [{ ...good.section, name: { de: "S" } }] }), at("sections", 1, "„name“ ist kein Text.")],
     ["a section colour as number", doc({ sections: [{ ...good.section, farbe: 255 }] }), at("sections", 1, "„farbe“ ist kein Text.")],
-    // Ids and references up to the key generator's last number, 2^53, restore (see below).
-    ["an article id of 2^54", doc({ articles: [{ ...good.article, id: 2 ** 54 }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
-    ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
-    ["a section id of 2^53 + 2", doc({ sections: [{ ...good.section, id: 2 ** 53 + 2 }] }), at("sections", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
-    ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
-    ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
-    ["a fractional id", doc({ movements: [{ ...good.movement, id: 1.5 }] }), at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 53}).`)],
+    // Ids and references up to 2^52 restore (see below): the key generator keeps 2^52 numbers after them.
+    ["an article id of 2^52 + 1", doc({ articles: [{ ...good.article, id: LIMIT + 1 }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a section id of 2^53", doc({ sections: [{ ...good.section, id: 2 ** 53 }] }), at("sections", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a movement id of 9007199254740993, named as the file holds it", doc({ movements: [{ ...good.movement, id: 1 }] }).replace('"id":1,"articleId"', '"id":9007199254740993,"articleId"'),
+      at("movements", 1, `„id“ 9007199254740993 ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["an orphan article reference of 2^53", doc({ movements: [{ ...good.movement, articleId: 2 ** 53 }] }), at("movements", 1, `„articleId“ ist keine gültige Nummer (ganze Zahl bis ${LIMIT}).`)],
+    ["an orphan section reference of 2^53", doc({ articles: [{ ...good.article, sectionId: 2 ** 53 }] }), at("articles", 1, `„sectionId“ ist keine gültige Nummer (ganze Zahl bis ${LIMIT}).`)],
+    ["a stock of 0.30000000000000000001, which would read as 0.3", doc({}).replace('"menge":1', '"menge":0.30000000000000000001'), at("articles", 1, "„menge“ 0.30000000000000000001 ist keine gültige Zahl.")],
+    ["a position's count that would read as its neighbour", doc({}).replace('"ist":1', '"ist":4503599627370496.5'), at("inventuren", 1, "„positionen[1].ist“ 4503599627370496.5 ist keine gültige Zahl.")],
+    // Not „id“ 9007199254740992 twice: the file holds two different numbers.
+    ["two movement ids …992 and …993", doc({ movements: [{ ...good.movement, id: 2 ** 53 }, { ...good.movement, id: 1 }] }).replace('"id":1,"articleId"', '"id":9007199254740993,"articleId"'),
+      at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    // A day that does not exist would be stored as another one (30 February as 2 March).
+    ["a section created on 30 February", doc({ sections: [{ ...good.section, createdAt: "2026-02-30T10:00:00.000Z" }] }), at("sections", 1, "„createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z).")],
+    ["a movement at hour 24", doc({ movements: [{ ...good.movement, createdAt: "2026-12-14T24:00:00.000Z" }] }), at("movements", 1, "„createdAt“ nennt einen Tag, den es nicht gibt (2026-12-14T24:00:00.000Z).")],
+    ["a stocktake finished on 29 February of a common year", doc({ inventuren: [{ ...good.stocktake, finishedAt: "2027-02-29" }] }), at("inventuren", 1, "„finishedAt“ nennt einen Tag, den es nicht gibt (2027-02-29).")],
+    ["an article changed in month 13", doc({ articles: [{ ...good.article, updatedAt: "2026-13-01T00:00:00Z" }] }), at("articles", 1, "„updatedAt“ nennt einen Tag, den es nicht gibt (2026-13-01T00:00:00Z).")],
+    ["a time stamp in a form that is no ISO text", doc({ articles: [{ ...good.article, createdAt: "Mon, 14 Dec 2026 09:30:00 GMT" }] }), at("articles", 1, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
+    ["an article id of 2^54", doc({ articles: [{ ...good.article, id: 2 ** 54 }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, `„id“ 1e+300 ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a section id of 2^53 + 2", doc({ sections: [{ ...good.section, id: 2 ** 53 + 2 }] }), at("sections", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a fractional id", doc({ movements: [{ ...good.movement, id: 1.5 }] }), at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
     ["a section reference as text", doc({ articles: [{ ...good.article, sectionId: "1" }] }), at("articles", 1, "„sectionId“ ist keine ganze Zahl.")],
     ["a movement without article reference", doc({ movements: [{ ...good.movement, articleId: null }] }), at("movements", 1, "„articleId“ ist keine ganze Zahl.")],
-    ["an article reference of 1e300", doc({ movements: [{ ...good.movement, articleId: 1e300 }] }), at("movements", 1, `„articleId“ ist keine gültige Nummer (ganze Zahl bis ${2 ** 53}).`)],
+    ["an article reference of 1e300", doc({ movements: [{ ...good.movement, articleId: 1e300 }] }), at("movements", 1, `„articleId“ 1e+300 ist keine gültige Nummer (ganze Zahl bis ${LIMIT}).`)],
     ["two articles with one id", doc({ articles: [good.article, { ...good.article, artikelnummer: "B" }] }), at("articles", 2, "„id“ 1 kommt in der Liste mehrfach vor.")],
     ["a stocktake position that is no record", doc({ inventuren: [{ ...good.stocktake, positionen: ["A"] }] }), at("inventuren", 1, "„positionen[1]“ ist kein Datensatz.")],
     ["a stocktake position's name as number", doc({ inventuren: [{ ...good.stocktake, positionen: [{ ...good.stocktake.positionen[0], name: 7 }] }] }), at("inventuren", 1, "„positionen[1].name“ ist kein Text.")],
@@ -218,24 +236,47 @@ describe("restoreBackupJson", () => {
     expect(inventuren[0].positionen[0].einheit).toBe("");
   });
 
-  test("ids next to the key generator's end: new records are numbered on, and the program's own next backup restores", async () => {
-    const top = 2 ** 53 - 1;
+  // After a file at the limit every table still numbers new records, also once
+  // "Alle Daten löschen" has emptied them (which resets no generator).
+  test.each([
+    ["after the restore", async () => {}],
+    ["after deleting all data", deleteAllData],
+  ])("ids of 2^52 restore, and a new section, article, booking and stocktake are numbered on %s", async (_when, then) => {
     await restoreBackupJson(doc({
-      sections: [{ ...good.section, id: top }],
-      articles: [{ ...good.article, id: top, sectionId: top }],
-      movements: [{ ...good.movement, id: top, articleId: top }],
-      inventuren: [{ ...good.stocktake, id: top }],
+      sections: [{ ...good.section, id: LIMIT }],
+      articles: [{ ...good.article, id: LIMIT, sectionId: LIMIT }],
+      movements: [{ ...good.movement, id: LIMIT, articleId: LIMIT }],
+      inventuren: [{ ...good.stocktake, id: LIMIT }],
     }));
-    const section = await ensureSection("Neu");
-    const article = await createArticle(articleInput({ sectionId: section, menge: 2 }));
-    const stocktake = await getDb().inventuren.add({ ...(await getDb().inventuren.get(top))!, id: undefined } as never);
-    expect([section, article, stocktake, (await getDb().movements.toArray()).at(-1)!.id]).toEqual([2 ** 53, 2 ** 53, 2 ** 53, 2 ** 53]);
+    await then();
+    const section = await addSection("Neu", "#fbbf24");
+    const named = await ensureSection("Rohre");
+    const article = await createArticle(articleInput({ sectionId: named, menge: 2 }));
+    await bookMovement(article, 1, "zugang");
+    const noStorage = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
+    const stocktake = await finishStocktake({ startedAt: "2026-12-15T08:00:00.000Z", counts: { [article]: "7" } }, noStorage);
+    const movements = (await getDb().movements.toArray()).map((m) => m.id).filter((id) => id > LIMIT);
+    expect([section, named, article, stocktake, movements]).toEqual([
+      { added: true, id: LIMIT + 1 }, LIMIT + 2, LIMIT + 1, LIMIT + 1, [LIMIT + 1, LIMIT + 2, LIMIT + 3],
+    ]);
+  });
 
+  test("a profile numbered past 2^52 after such a file gives a backup that is refused by place, the data unchanged", async () => {
+    await restoreBackupJson(doc({ sections: [{ ...good.section, id: LIMIT }], articles: [{ ...good.article, sectionId: LIMIT }] }));
+    await ensureSection("Neu");
     const own = await comparable(await tables());
-    const text = await exportBackupJson();
-    await resetDbForTests();
-    await restoreBackupJson(text);
+    await expect(restoreBackupJson(await exportBackupJson())).rejects.toThrow(at("sections", 2, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`));
     expect(await comparable(await tables())).toEqual(own);
+  });
+
+  test("a file whose last id is 2^52 − 1 and records without id: those are numbered on from 2^52, in file order", async () => {
+    const { id: _m, ...movementWithoutId } = good.movement;
+    await restoreBackupJson(doc({
+      movements: [{ ...good.movement, id: LIMIT - 1 }, { ...movementWithoutId, delta: 2 }, { ...movementWithoutId, delta: 3 }],
+    }));
+    expect((await getDb().movements.toArray()).map((m) => [m.id, m.delta])).toEqual([[LIMIT - 1, 1], [LIMIT, 2], [LIMIT + 1, 3]]);
+    await bookMovement(1, 1, "zugang");
+    expect((await getDb().movements.toArray()).at(-1)!.id).toBe(LIMIT + 2);
   });
 
   test("a record without id gets a new one above every id of its list, in file order", async () => {
@@ -316,3 +357,34 @@ test("buildBackupDocument writes text outside ASCII unescaped and keeps the reco
   expect(text.endsWith("}")).toBe(true);
 });
 
+describe("readIsoTime", () => {
+  const local = (...parts: [number, number, number, number, number]) => new Date(...parts).toISOString();
+  test.each([
+    ["2026-12-14T09:30:00.250Z", "2026-12-14T09:30:00.250Z"],
+    ["2026-12-01T08:00:00+01:00", "2026-12-01T07:00:00.000Z"],
+    ["2026-12-31T23:30-02:30", "2027-01-01T02:00:00.000Z"],
+    ["2026-12-14", "2026-12-14T00:00:00.000Z"],
+    ["2024-02-29T12:00:00Z", "2024-02-29T12:00:00.000Z"],
+    ["0050-06-01T00:00:00.000Z", "0050-06-01T00:00:00.000Z"],
+    ["+012026-01-01T00:00:00.000Z", "+012026-01-01T00:00:00.000Z"],
+    ["2026-12-14T09:30", local(2026, 11, 14, 9, 30)],
+  ])("%s is the moment %s", (text, moment) => {
+    expect((readIsoTime(text) as Date).toISOString()).toBe(moment);
+  });
+
+  test.each([
+    ["2026-02-29T00:00:00Z", "no such day"],
+    ["1900-02-29", "no such day"],
+    ["2026-04-31", "no such day"],
+    ["2026-00-10", "no such day"],
+    ["2026-12-14T23:60:00Z", "no such day"],
+    ["2026-12-14T10:00:00+24:00", "unreadable"],
+    ["-000000-01-01", "unreadable"],
+    ["+275761-01-01", "unreadable"],
+    ["2026-12-14 09:30", "unreadable"],
+    ["14.12.2026", "unreadable"],
+    [20261214, "unreadable"],
+  ])("%s is refused: %s", (text, why) => {
+    expect(readIsoTime(text)).toBe(why);
+  });
+});

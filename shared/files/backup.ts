@@ -3,9 +3,11 @@
 
 import { FULL_DISK_TEXT, isFullDisk, writeFailureText } from "@/shared/errorText";
 import { blobToDataUrl, dataUrlToBlob } from "@/shared/photos";
+import { InexactNumber, parseExactJson } from "./exactJson";
 import {
   dataTables,
   isStorableQuantity,
+  MAX_RESTORED_ID,
   MOVEMENT_TYPE_LABELS,
   replaceDataTables,
   RestoreWriteError,
@@ -59,23 +61,45 @@ type Json = Record<string, unknown>;
 type ListName = "sections" | "articles" | "movements" | "inventuren";
 const LISTS: readonly ListName[] = ["sections", "articles", "movements", "inventuren"];
 
-/**
- * Largest id a restore takes: the database's key generator hands out no number
- * above it, so every id the program writes restores. Below it the database
- * numbers new records on above the restored ones; only a file that holds this
- * very number leaves it none.
- */
-export const MAX_RESTORED_ID = 2 ** 53;
-
 /** A refused record: names the list and the record's position (from 1). */
 function badRecord(list: ListName, index: number, problem: string): Error {
   return new Error(`Die Sicherung enthält einen ungültigen Eintrag: Liste „${list}“, Position ${index + 1}: ${problem}`);
 }
 
-function readTime(value: unknown): Date | null {
-  if (typeof value !== "string") return null;
-  const t = new Date(value);
-  return Number.isNaN(t.getTime()) ? null : t;
+// ISO 8601 as the program writes it, or shorter: a date, optionally a time to
+// minutes, seconds or milliseconds and a zone ("Z" or ±hh:mm).
+const ISO_TIME = /^([+-]\d{6}|\d{4})-(\d\d)-(\d\d)(?:T(\d\d):(\d\d)(?::(\d\d)(?:\.(\d{3}))?)?(Z|[+-]\d\d:\d\d)?)?$/;
+
+const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+const isLeapYear = (y: number) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 0;
+const daysInMonth = (year: number, month: number) => (month === 2 && isLeapYear(year) ? 29 : MONTH_DAYS[month - 1]);
+
+/**
+ * A time stamp read from its ISO text, or why not: "unreadable", or "no such
+ * day" for a text whose day, month or year the reading would change (30
+ * February, hour 24). Read by these rules, not the engine's, whose lenient
+ * parsers differ and roll such dates over.
+ */
+export function readIsoTime(value: unknown): Date | "unreadable" | "no such day" {
+  const m = typeof value === "string" ? ISO_TIME.exec(value) : null;
+  if (m === null || m[1] === "-000000") return "unreadable";
+  const [y, mo, d, h = 0, mi = 0, s = 0, ms = 0] = m.slice(1, 8).map((part) => Number(part ?? 0));
+  if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59) return "no such day";
+  const zone = m[8];
+  const [zh, zm] = zone === undefined || zone === "Z" ? [0, 0] : [Number(zone.slice(1, 3)), Number(zone.slice(4))];
+  if (zh > 23 || zm > 59) return "unreadable";
+  const offset = (zone?.[0] === "-" ? -1 : 1) * (zh * 60 + zm);
+  const t = new Date(0);
+  // A date alone is UTC, a time without zone local time (as ECMAScript reads them); setters keep years below 100.
+  if (m[4] !== undefined && zone === undefined) {
+    t.setFullYear(y, mo - 1, d);
+    t.setHours(h, mi, s, ms);
+  } else {
+    t.setUTCFullYear(y, mo - 1, d);
+    t.setUTCHours(h, mi, s, ms);
+    t.setTime(t.getTime() - offset * 60_000);
+  }
+  return Number.isNaN(t.getTime()) ? "unreadable" : t;
 }
 
 // What each stored field must hold. "text": a text; missing or null is "".
@@ -124,7 +148,11 @@ const POSITION_FIELDS: FieldTable<StocktakePosition> = {
   artikelnummer: "text", name: "text", einheit: "text", soll: "number", ist: "number", diff: "number", wertdiff: "number",
 };
 
-const isObject = (v: unknown): v is Json => typeof v === "object" && v !== null && !Array.isArray(v);
+const isObject = (v: unknown): v is Json =>
+  typeof v === "object" && v !== null && !Array.isArray(v) && !(v instanceof InexactNumber);
+
+// A number the file holds that no double equals is named as the file writes it, never as read.
+const held = (value: unknown) => (value instanceof InexactNumber ? ` ${value.text}` : "");
 
 // Checks one record and builds what the database stores: exactly the known
 // fields, each checked, so no text of another kind, no unknown member and no
@@ -145,19 +173,22 @@ class RecordReader {
         if (value === undefined || value === null) return undefined;
         return Number.isInteger(value) && (value as number) >= 1 && (value as number) <= MAX_RESTORED_ID
           ? value
-          : this.fail(`„${field}“ ist keine gültige Nummer (ganze Zahl von 1 bis ${MAX_RESTORED_ID}).`);
+          : this.fail(`„${field}“${held(value)} ist keine gültige Nummer (ganze Zahl von 1 bis ${MAX_RESTORED_ID}).`);
       case "ref":
-        if (!Number.isInteger(value)) this.fail(`„${field}“ ist keine ganze Zahl.`);
+        if (!Number.isInteger(value) && !(value instanceof InexactNumber)) this.fail(`„${field}“ ist keine ganze Zahl.`);
         return Math.abs(value as number) <= MAX_RESTORED_ID
           ? value
-          : this.fail(`„${field}“ ist keine gültige Nummer (ganze Zahl bis ${MAX_RESTORED_ID}).`);
+          : this.fail(`„${field}“${held(value)} ist keine gültige Nummer (ganze Zahl bis ${MAX_RESTORED_ID}).`);
       case "text":
         if (value === undefined || value === null) return "";
         return typeof value === "string" ? value : this.fail(`„${field}“ ist kein Text.`);
-      case "time":
-        return readTime(value) ?? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`);
+      case "time": {
+        const t = readIsoTime(value);
+        if (t === "no such day") this.fail(`„${field}“ nennt einen Tag, den es nicht gibt (${String(value)}).`);
+        return t === "unreadable" ? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`) : t;
+      }
       case "number":
-        return isStorableQuantity(value) ? value + 0 : this.fail(`„${field}“ ist keine gültige Zahl.`);
+        return isStorableQuantity(value) ? value + 0 : this.fail(`„${field}“${held(value)} ist keine gültige Zahl.`);
       case "optionalNumber":
         return value === null || value === undefined ? null : this.value("number", value, field);
       case "typ":
@@ -214,7 +245,7 @@ export const NOT_JSON = "Die Datei ist kein lesbares JSON und damit keine gülti
 export function checkBackupText(text: string): CheckedBackup {
   let value: unknown;
   try {
-    value = JSON.parse(text.startsWith("\uFEFF") ? text.slice(1) : text);
+    value = parseExactJson(text.startsWith("\uFEFF") ? text.slice(1) : text);
   } catch {
     // The parser's own words (and a stack overflow on deep nesting) are the engine's.
     throw new Error(NOT_JSON);

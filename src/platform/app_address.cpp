@@ -60,4 +60,13 @@ OutsideAddress judgeOutsideAddress(std::string_view address, bool userAction)
     return userAction ? OutsideAddress::HandOver : OutsideAddress::NotAUserAction;
 }
 
+OutsideAddress judgeOutsideAddress(std::string_view address, bool pageSaysUser, UserGestures& gestures, Moment at)
+{
+    // Only an address that would leave uses the gesture up.
+    const OutsideAddress outcome = judgeOutsideAddress(address, pageSaysUser);
+    if (outcome != OutsideAddress::HandOver)
+        return outcome;
+    return gestures.takeOne(at) ? OutsideAddress::HandOver : OutsideAddress::GestureSpent;
+}
+
 } // namespace kistenbote::platform

@@ -58,24 +58,36 @@ PageTheme readThemeFile(const std::filesystem::path& file)
 
 base::Result<void> writeThemeFile(const std::filesystem::path& file, PageTheme theme)
 {
-    const auto failed = [&](const char* step) {
-        return base::fail("cannot " + std::string(step) + " " + file.string() + ": " + std::strerror(errno));
+    // Each cause is taken from the call that failed: a later call (close,
+    // unlink) may change errno, and a short write sets none.
+    const auto failed = [&](const char* step, int cause) {
+        return base::fail("cannot " + std::string(step) + " " + file.string() + ": " + std::strerror(cause));
     };
     std::string temporary = file.string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data()); // mode 0600
     if (fd < 0)
-        return failed("write");
+        return failed("write", errno);
     const std::string content = themeFileContent(theme);
-    const bool written = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    if (::close(fd) != 0 || !written) {
-        const auto failure = failed("write");
+    int cause = 0;
+    for (std::size_t done = 0; done < content.size() && cause == 0;) {
+        const ssize_t put = ::write(fd, content.data() + done, content.size() - done);
+        if (put > 0)
+            done += static_cast<std::size_t>(put);
+        else if (put < 0 && errno != EINTR)
+            cause = errno;
+        else if (put == 0)
+            cause = ENOSPC; // nothing more fits
+    }
+    if (::close(fd) != 0 && cause == 0)
+        cause = errno;
+    if (cause != 0) {
         ::unlink(temporary.c_str());
-        return failure;
+        return failed("write", cause);
     }
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const auto failure = failed("replace");
+        const int renameCause = errno;
         ::unlink(temporary.c_str());
-        return failure;
+        return failed("replace", renameCause);
     }
     return {};
 }

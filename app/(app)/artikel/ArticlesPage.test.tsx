@@ -1,12 +1,13 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { bookMovement, createArticle, ensureSection } from "@/store";
+import { bookMovement, createArticle, deleteArticle, ensureSection, updateArticle } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput, failWritesWithQuota } from "@/store/testing";
 
 let search = "";
 vi.mock("next/navigation", () => ({ useSearchParams: () => new URLSearchParams(search) }));
 const { ArticlesPage } = await import("./ArticlesPage");
+const { listArticles, parseArticlesQuery } = await import("./articleFilters");
 
 const countLine = () => screen.getByText(/ von \d+ Artikeln · Tipp:/).textContent!;
 const rowNumbers = () => [...document.querySelectorAll("tr[data-row]")].map((r) => r.querySelector("td")!.textContent);
@@ -32,6 +33,43 @@ afterEach(() => {
 });
 
 describe("ArticlesPage", () => {
+  test("with a search and the critical filter on, each write reads only its article and the list shows what the database holds", async () => {
+    const { rohre } = await seed();
+    search = "?q=roh&kritisch=1";
+    const table = getDb().articles;
+    const whole = vi.spyOn(table, "toArray");
+    render(<ArticlesPage />);
+    await waitFor(() => expect(countLine()).toMatch(/^2 von 3 Artikeln/));
+    const get = vi.spyOn(IDBObjectStore.prototype, "get");
+    const articleGets = () =>
+      get.mock.contexts.flatMap((store, i) => ((store as IDBObjectStore).name === "articles" && (store as IDBObjectStore).transaction.mode === "readonly" ? [get.mock.calls[i][0]] : []));
+    const dick = (await table.where("artikelnummer").equals("R-1002").first())!.id;
+    const plate = (await table.where("artikelnummer").equals("P-1").first())!.id;
+    const shown = async () => {
+      const all = await table.toArray();
+      const listed = listArticles(all, parseArticlesQuery(new URLSearchParams(search)), "nummer");
+      await waitFor(() => {
+        expect(rowNumbers()).toEqual(listed.map((a) => a.artikelnummer));
+        expect(countLine()).toMatch(new RegExp(`^${listed.length} von ${all.length} Artikeln`));
+      });
+    };
+    const steps: Array<[string, () => Promise<unknown>, () => number]> = [
+      ["a booking that makes an article critical", () => bookMovement(dick, -5, "entnahme"), () => dick],
+      ["a note that no longer matches", () => updateArticle(plate, { ...articleInput({ artikelnummer: "P-1", name: "Platte", sectionId: rohre, mindestbestand: 3 }), notiz: "" }), () => plate],
+      ["a new article", async () => (added = await createArticle(articleInput({ artikelnummer: "A-0", name: "Rohrbogen", sectionId: rohre, menge: 0, mindestbestand: 1 }))), () => added],
+      ["a deletion", () => deleteArticle(dick), () => dick],
+    ];
+    let added = 0;
+    for (const [label, write, key] of steps) {
+      get.mockClear();
+      await write();
+      await waitFor(() => expect(articleGets(), label).toEqual([key()]));
+      await shown();
+    }
+    // The page itself read the table once; the other reads are the check's.
+    expect(whole.mock.calls.length).toBe(1 + steps.length);
+  });
+
   test("an empty database shows the first-article hint and 0 von 0", async () => {
     render(<ArticlesPage />);
     expect(await screen.findByText("Noch keine Artikel – leg den ersten an!")).toBeTruthy();

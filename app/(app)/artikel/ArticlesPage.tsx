@@ -1,8 +1,8 @@
 "use client";
 // The article list with search, section chips, critical filter and sort order,
 // and the place where stock is booked by hand. Everything shown comes from the
-// store's two in-memory lists, which follow every write; the page never patches
-// its list after a write.
+// store's two in-memory lists, which follow every write; the page never changes
+// its list on its own, its listing follows the lists by the records each write changed.
 
 import { Minus, Pencil, Plus, ScanLine, Search, Trash2, TriangleAlert } from "lucide-react";
 import { useSearchParams } from "next/navigation";
@@ -20,9 +20,9 @@ import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
 import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
-import { useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
+import { pace, useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
-import { deleteArticle as deleteStoredArticle, isCritical, type Article, type Section } from "@/store";
+import { deleteArticle as deleteStoredArticle, isCritical, liveArticles, type Article, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import { ArticleDetail } from "./ArticleDetail";
 import { ArticleForm } from "./ArticleForm";
@@ -41,6 +41,12 @@ import type { Richtung } from "./bookingLogic";
 import { rowWindow } from "@/shared/rowWindow";
 import { sameArticle } from "./sameArticle";
 import { ScannerDialog } from "./ScannerDialog";
+
+const NONE: readonly Article[] = [];
+
+// A lone write shows at once; a run of them (another window booking fast, an
+// import) re-renders the page every 100 ms rather than once per write.
+const PACE = pace(100);
 
 type OpenDialog =
   | null
@@ -81,30 +87,42 @@ export function ArticlesPage() {
   const [dialog, setDialog] = useState<OpenDialog>(null);
   const [scannerOpen, setScannerOpen] = useState(false);
 
-  const articleList = useArticleList();
-  const sections = useSectionList()?.all;
+  const articleList = useArticleList(PACE);
+  const sections = useSectionList(PACE)?.all;
   const articles = articleList?.all;
 
   const sectionById = useMemo(() => new Map((sections ?? []).map((s) => [s.id, s])), [sections]);
-  // Sorting all articles once and filtering the sorted list gives the same order
-  // as filtering first (the sort is stable), and keeps keystrokes cheap.
-  // Filtering 10,000 cached search fields takes a few milliseconds and only the
-  // rows near the viewport are rendered, so the list follows each keystroke at
-  // once; a booking only swaps its record in, unless the order or filter uses
-  // what it changed.
+  // The listing follows from the one before: a write moves, puts in or takes
+  // out just the records it names, and a search text that extends the last
+  // one narrows what is listed; only the rows near the viewport are rendered.
   const filter = useMemo(() => ({ sectionId, nurKritische, suche }), [sectionId, nurKritische, suche]);
   const lastListing = useRef<Listing<Article> | null>(null);
-  const listed = useMemo(() => {
-    if (!articles) return [];
-    lastListing.current = followListing(lastListing.current, articles, sortKey, filter);
-    return lastListing.current.listed;
-  }, [articles, sortKey, filter]);
+  const listing = useMemo(() => {
+    if (!articleList) return null;
+    lastListing.current = followListing(lastListing.current, articleList, sortKey, filter);
+    return lastListing.current;
+  }, [articleList, sortKey, filter]);
+  const listed = listing?.listed ?? NONE;
+  // Between two renders the listing follows every snapshot, so each write
+  // costs the page what it changed, however many writes a render takes in.
+  useEffect(
+    () =>
+      liveArticles().subscribe(() => {
+        const last = lastListing.current;
+        const list = liveArticles().current();
+        if (last && list) lastListing.current = followListing(last, list, last.sortKey, last.filter);
+      }),
+    [],
+  );
 
+  // The search texts of a new sort, made after it painted rather than at the first keystroke.
+  const sorted = listing?.sorted;
   useEffect(() => {
-    if (!articles) return;
-    const timer = setTimeout(() => warmSearchFields(articles), 0);
+    if (!sorted || !lastListing.current) return;
+    const current = lastListing.current;
+    const timer = setTimeout(() => warmSearchFields(current), 0);
     return () => clearTimeout(timer);
-  }, [articles]);
+  }, [sorted]);
 
   const bodyRef = useRef<HTMLTableSectionElement>(null);
   const view = useTableViewport(bodyRef, "tr[data-row]", 57, sections !== undefined && articles !== undefined);
@@ -240,9 +258,10 @@ export function ArticlesPage() {
                 </td>
               </tr>
             ) : (
+              // Keyed by place: a keystroke gives the rows new articles and keeps their elements.
               listed
                 .slice(range.first, range.last)
-                .map((a) => <ArticleRow key={a.id} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
+                .map((a, k) => <ArticleRow key={range.first + k} artikel={a} sektion={sectionById.get(a.sectionId)} open={setDialog} />)
             )}
             {range.last < listed.length && <Spacer height={(listed.length - range.last) * view.rowHeight} />}
           </tbody>
@@ -293,6 +312,15 @@ interface RowProps {
   open: Dispatch<SetStateAction<OpenDialog>>;
 }
 
+// Made once: a row that shows another article keeps its icons as they are.
+const ICONS = {
+  minus: <Minus size={14} />,
+  plus: <Plus size={14} />,
+  pencil: <Pencil size={14} />,
+  trash: <Trash2 size={14} />,
+  critical: <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />,
+};
+
 // Rows re-render only when their record really changed: a whole re-read (a
 // restore, another window's bulk write) hands out fresh objects for all articles.
 const ArticleRow = memo(
@@ -325,22 +353,22 @@ const ArticleRow = memo(
           className={`td text-right font-semibold whitespace-nowrap tabular-nums ${kritisch ? "text-warn" : ""}`}
           title={a.mindestbestand != null ? `Mindestbestand: ${formatNumber(a.mindestbestand)} ${a.einheit}` : undefined}
         >
-          {kritisch && <TriangleAlert size={13} className="mr-1 inline align-[-2px]" />}
+          {kritisch && ICONS.critical}
           {`${formatNumber(a.menge)} ${a.einheit}`}
         </td>
         <td className="td text-right whitespace-nowrap">
           <div className="inline-flex gap-1">
             <IconButton label="Entnahme buchen" hover="hover:text-bad" onClick={() => open({ kind: "buchen", artikel: a, richtung: "entnahme" })}>
-              <Minus size={14} />
+              {ICONS.minus}
             </IconButton>
             <IconButton label="Zugang buchen" hover="hover:text-ok" onClick={() => open({ kind: "buchen", artikel: a, richtung: "zugang" })}>
-              <Plus size={14} />
+              {ICONS.plus}
             </IconButton>
             <IconButton label="Bearbeiten" onClick={() => open({ kind: "bearbeiten", artikel: a })}>
-              <Pencil size={14} />
+              {ICONS.pencil}
             </IconButton>
             <IconButton label="Löschen" hover="hover:text-bad" onClick={() => deleteArticle(a)}>
-              <Trash2 size={14} />
+              {ICONS.trash}
             </IconButton>
           </div>
         </td>

@@ -1,6 +1,7 @@
 import { describe, expect, test } from "vitest";
 import type { Article } from "@/store";
 import { articleRecord } from "@/store/testing";
+import { RecordList } from "@/store/liveList";
 import {
   enterTarget,
   filterArticles,
@@ -151,40 +152,117 @@ describe("followListing", () => {
     art({ id: 3, artikelnummer: "C-1", name: "Platte", menge: 8, mindestbestand: null, ekPreis: null, sectionId: 1 }),
     art({ id: 4, artikelnummer: "A-10", name: "Dübel", menge: 1, mindestbestand: 0, ekPreis: 5, sectionId: 2 }),
   ];
-  // The next list as the store hands it out: changed records are new objects.
-  const change = (id: number, p: Partial<Article>) => base.map((a) => (a.id === id ? { ...a, ...p } : a));
+  const first = new RecordList(base);
+  // The next snapshot as the store hands it out: changed records are new objects, named with their ids.
+  const next = (from: RecordList<Article>, all: Article[], named = true) => {
+    const ids = [...new Set([...from.all, ...all].map((a) => a.id))].filter((id) => from.get(id) !== all.find((a) => a.id === id));
+    return new RecordList(all, named ? { from, ids } : null);
+  };
+  const change = (id: number, p: Partial<Article>) => next(first, base.map((a) => (a.id === id ? { ...a, ...p } : a)));
 
-  test.each<[string, SortKey, Partial<ArticleFilter>, Article[]]>([
+  test.each<[string, SortKey, Partial<ArticleFilter>, RecordList<Article>]>([
     ["a booking that moves nothing", "nummer", {}, change(2, { menge: 19 })],
     ["a booking that moves the article in the stock order", "bestand", {}, change(2, { menge: 0 })],
     ["a booking that moves it in the value order", "wert", {}, change(3, { ekPreis: 100 })],
     ["a booking that makes it critical", "nummer", { nurKritische: true }, change(2, { menge: 5 })],
     ["a booking that makes it uncritical", "name", { nurKritische: true }, change(1, { menge: 6 })],
     ["a renamed article now found by the search", "name", { suche: "rohr" }, change(3, { name: "Rohrschelle" })],
+    ["a renamed article no longer found", "name", { suche: "rohr" }, change(1, { name: "Schelle" })],
     ["a renumbered article", "nummer", {}, change(4, { artikelnummer: "Z-1" })],
     ["an article moved to the selected section", "nummer", { sectionId: 2 }, change(3, { sectionId: 2 })],
-    ["a deleted article", "nummer", {}, base.filter((a) => a.id !== 2)],
-    ["a new article", "nummer", {}, [...base, art({ id: 5, artikelnummer: "A-1" })]],
-  ])("%s: the same list as listed afresh", (_label, sortKey, f, next) => {
+    ["a deleted article", "nummer", {}, next(first, base.filter((a) => a.id !== 2))],
+    ["a deleted article that was listed", "bestand", { sectionId: 2 }, next(first, base.filter((a) => a.id !== 2))],
+    ["a new article", "nummer", {}, next(first, [...base, art({ id: 5, artikelnummer: "A-1" })])],
+    ["a new article in the selected section", "wert", { sectionId: 2 }, next(first, [...base, art({ id: 5, sectionId: 2, ekPreis: 1 })])],
+    ["a whole read that changed one record", "bestand", {}, next(first, base.map((a) => (a.id === 1 ? { ...a, menge: 30 } : a)), false)],
+  ])("%s: the same list as listed afresh", (_label, sortKey, f, after) => {
     const filter = { ...noFilter, ...f };
-    const prev = followListing(null, base, sortKey, filter);
-    const after = followListing(prev, next, sortKey, filter);
-    expect(ids([...after.listed])).toEqual(ids(listArticles(next, filter, sortKey)));
-    expect(after.listed.every((a) => next.includes(a))).toBe(true);
+    const prev = followListing(null, first, sortKey, filter);
+    const followed = followListing(prev, after, sortKey, filter);
+    expect(ids([...followed.listed])).toEqual(ids(listArticles(after.all, filter, sortKey)));
+    expect(ids([...followed.sorted])).toEqual(ids(sortArticles(after.all, sortKey)));
+    expect(followed.listed.every((a) => after.all.includes(a))).toBe(true);
   });
 
   test("a new filter or sort key over the same records lists afresh; nothing new keeps the listing", () => {
-    const prev = followListing(null, base, "nummer", noFilter);
-    expect(followListing(prev, base, "nummer", { ...noFilter })).toBe(prev);
-    expect(ids([...followListing(prev, base, "bestand", noFilter).listed])).toEqual([4, 1, 3, 2]);
-    expect(ids([...followListing(prev, base, "nummer", { ...noFilter, sectionId: 1 }).listed])).toEqual([1, 3]);
+    const prev = followListing(null, first, "nummer", noFilter);
+    expect(followListing(prev, first, "nummer", { ...noFilter })).toBe(prev);
+    expect(ids([...followListing(prev, first, "bestand", noFilter).listed])).toEqual([4, 1, 3, 2]);
+    expect(ids([...followListing(prev, first, "nummer", { ...noFilter, sectionId: 1 }).listed])).toEqual([1, 3]);
   });
 
   test("records a write did not touch stay the same objects", () => {
-    const prev = followListing(null, base, "nummer", noFilter);
-    const next = change(2, { menge: 19 });
-    const after = followListing(prev, next, "nummer", noFilter);
+    const prev = followListing(null, first, "nummer", noFilter);
+    const before = [...prev.listed];
+    const after = followListing(prev, change(2, { menge: 19 }), "nummer", noFilter);
     const untouched = after.listed.filter((a) => a.id !== 2);
-    expect(untouched.every((a) => prev.listed.includes(a))).toBe(true);
+    expect(untouched.every((a) => before.includes(a))).toBe(true);
+  });
+
+  test("typing and taking back a search text lists what a fresh listing gives at every step", () => {
+    const many = Array.from({ length: 40 }, (_, i) =>
+      art({ id: i + 1, artikelnummer: `R-${i}`, name: i % 3 ? `Rohr ${i}` : `Platte ${i}`, lagerort: i % 4 ? "" : "Regal 1", sectionId: (i % 2) + 1, menge: i % 7, mindestbestand: 3 }),
+    );
+    const list = new RecordList(many);
+    let listing = followListing(null, list, "name", noFilter);
+    for (const f of [
+      { suche: "r" }, { suche: "ro" }, { suche: "roh" }, { suche: "rohr 1" }, { suche: "roh" }, { suche: "" },
+      { suche: "1", sectionId: 1 }, { suche: "12", sectionId: 1 }, { suche: "12", sectionId: 2 }, { suche: "regal", nurKritische: true }, { suche: "  REGAL 1 " },
+    ]) {
+      const filter = { ...noFilter, ...f };
+      listing = followListing(listing, list, "name", filter);
+      expect(ids([...listing.listed]), JSON.stringify(f)).toEqual(ids(listArticles(many, filter, "name")));
+    }
+  });
+
+  test("a run of writes and filter changes, also with snapshots skipped, stays what a fresh listing gives", () => {
+    // A small seeded generator (mulberry32): the same run every time.
+    let seed = 7;
+    const rand = (n: number) => {
+      seed = (seed + 0x6d2b79f5) | 0;
+      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return (((t ^ (t >>> 14)) >>> 0) % n);
+    };
+    const words = ["rohr", "platte", "kabel", "dübel"];
+    let all = Array.from({ length: 60 }, (_, i) =>
+      art({ id: i + 1, artikelnummer: `N-${rand(30)}`, name: `${words[rand(4)]} ${rand(50)}`, sectionId: rand(3) + 1, menge: rand(10), mindestbestand: rand(2) ? rand(8) : null, ekPreis: rand(3) ? rand(20) : null }),
+    );
+    let snapshot = new RecordList(all);
+    let nextNew = 61;
+    const sortKeys: SortKey[] = ["nummer", "name", "bestand", "wert"];
+    let sortKey: SortKey = "nummer";
+    let filter: ArticleFilter = noFilter;
+    let listing = followListing(null, snapshot, sortKey, filter);
+    for (let step = 0; step < 300; step++) {
+      const r = rand(10);
+      if (r < 6) {
+        const writes = rand(3) + 1;
+        for (let w = 0; w < writes; w++) {
+          const kind = rand(5);
+          const victim = all[rand(all.length)];
+          if (kind === 0 && all.length > 5) all = all.filter((a) => a !== victim);
+          else if (kind === 1) all = [...all, art({ id: nextNew++, name: `${words[rand(4)]} neu`, sectionId: rand(3) + 1, menge: rand(10), mindestbestand: rand(6) })];
+          else all = all.map((a) => (a === victim ? { ...a, menge: rand(10), name: kind === 2 ? `${words[rand(4)]} ${rand(50)}` : a.name } : a));
+          snapshot = next(snapshot, all);
+        }
+        // Several snapshots at once: the page renders only the last.
+      } else if (r < 7) sortKey = sortKeys[rand(4)];
+      else {
+        const q = ["", "r", "ro", "roh", "1", "2", "kabel", "n-1"][rand(8)];
+        filter = { suche: q, sectionId: rand(3) ? null : rand(3) + 1, nurKritische: rand(4) === 0 };
+      }
+      listing = followListing(listing, snapshot, sortKey, filter);
+      expect(ids([...listing.listed]), `step ${step}`).toEqual(ids(listArticles(all, filter, sortKey)));
+      expect(listing.listed.every((a) => snapshot.get(a.id) === a)).toBe(true);
+    }
+  });
+
+  test("a listing a later write has patched is not followed again: it lists afresh", () => {
+    const prev = followListing(null, first, "nummer", noFilter);
+    const after = change(2, { menge: 19 });
+    followListing(prev, after, "nummer", noFilter);
+    const other = next(first, base.filter((a) => a.id !== 3));
+    expect(ids([...followListing(prev, other, "nummer", noFilter).listed])).toEqual(ids(listArticles(other.all, noFilter, "nummer")));
   });
 });

@@ -48,6 +48,10 @@ async function cancelMovement(m: Movement) {
   }
 }
 
+// Below 1280 px the eight columns share what the card leaves them: 0.5 rem at
+// each side of a cell instead of 0.75 rem.
+const CELL = "max-xl:px-2";
+
 export function MovementsPage() {
   const [typ, setTyp] = useState<TypeFilter>("alle");
   const [suche, setSuche] = useState("");
@@ -94,14 +98,14 @@ export function MovementsPage() {
         <table className="w-full min-w-[680px]">
           <thead>
             <tr>
-              <th className="th">Datum</th>
-              <th className="th">Artikel</th>
-              <th className="th">Typ</th>
-              <th className="th">Notiz</th>
-              <th className="th">Wer</th>
-              <th className="th text-right">Menge</th>
-              <th className="th text-right">Neuer Bestand</th>
-              <th className="th" />
+              <th className={`th ${CELL}`}>Datum</th>
+              <th className={`th ${CELL}`}>Artikel</th>
+              <th className={`th ${CELL}`}>Typ</th>
+              <th className={`th ${CELL}`}>Notiz</th>
+              <th className={`th ${CELL}`}>Wer</th>
+              <th className={`th text-right ${CELL}`}>Menge</th>
+              <th className={`th text-right ${CELL}`}>Neuer Bestand</th>
+              <th className={`th ${CELL}`} />
             </tr>
           </thead>
           <tbody>
@@ -128,9 +132,10 @@ function JournalRow({ movement: m }: { movement: Movement }) {
   const tone = up ? "text-ok" : "text-bad";
   return (
     <tr className="hover:bg-bg2/50">
-      <td className="td whitespace-nowrap text-mut">{formatDateTime(m.createdAt)}</td>
-      <td className="td">
-        <span className="inline-flex items-center gap-2">
+      <td className={`td whitespace-nowrap text-mut ${CELL}`}>{formatDateTime(m.createdAt)}</td>
+      <td className={`td ${CELL}`}>
+        {/* Here, in the note and in "Wer" a long word breaks where it must, so it cannot widen the table. */}
+        <span className="inline-flex items-center gap-2 [overflow-wrap:anywhere]">
           {up ? (
             <ArrowUpRight size={15} className={`shrink-0 ${tone}`} />
           ) : (
@@ -139,18 +144,18 @@ function JournalRow({ movement: m }: { movement: Movement }) {
           {m.label}
         </span>
       </td>
-      <td className="td">
+      <td className={`td ${CELL}`}>
         <span className="rounded-full border border-line bg-bg2 px-2 py-0.5 text-xs text-mut">
           {MOVEMENT_TYPE_LABELS[m.typ] ?? m.typ}
         </span>
       </td>
-      <td className="td text-mut">{m.notiz || "–"}</td>
-      <td className="td text-mut">{m.von || "–"}</td>
-      <td className={`td text-right font-semibold tabular-nums ${tone}`}>{formatDelta(m.delta, m.einheit)}</td>
-      <td className="td text-right text-mut tabular-nums">
+      <td className={`td min-w-[6rem] text-mut [overflow-wrap:anywhere] ${CELL}`}>{m.notiz || "–"}</td>
+      <td className={`td min-w-[3.5rem] text-mut [overflow-wrap:anywhere] ${CELL}`}>{m.von || "–"}</td>
+      <td className={`td text-right font-semibold tabular-nums ${tone} ${CELL}`}>{formatDelta(m.delta, m.einheit)}</td>
+      <td className={`td text-right text-mut tabular-nums ${CELL}`}>
         {formatNumber(m.neuerBestand)} {m.einheit}
       </td>
-      <td className="td text-right">
+      <td className={`td text-right ${CELL}`}>
         {isCancellable(m) && (
           <button
             type="button"

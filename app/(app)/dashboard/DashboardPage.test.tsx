@@ -46,6 +46,7 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  vi.restoreAllMocks();
 });
 
 describe("DashboardPage", () => {
@@ -162,11 +163,21 @@ describe("DashboardPage", () => {
 
   test("after bookings the page shows what a fresh read of the database gives", async () => {
     const s = await ensureSection("Rohre");
-    const ids = [];
+    const ids: number[] = [];
     for (const n of ["R-1", "R-2", "R-3"]) ids.push(await createArticle(articleInput({ artikelnummer: n, sectionId: s, menge: 5, ekPreis: 2, mindestbestand: 4 })));
+    const whole = vi.spyOn(getDb().articles, "toArray");
     render(<DashboardPage />);
     await waitFor(() => expect(statFigure("Artikel")).toBe("3"));
+    const get = vi.spyOn(IDBObjectStore.prototype, "get");
     for (let i = 0; i < 10; i++) await bookMovement(ids[i % 3], i % 2 ? -1 : 1, i % 2 ? "entnahme" : "zugang");
+    // The page read the table once; after that each booking's article is read by its key alone.
+    await waitFor(() => {
+      const read = get.mock.contexts.flatMap((store, i) =>
+        (store as IDBObjectStore).name === "articles" && (store as IDBObjectStore).transaction.mode === "readonly" ? [get.mock.calls[i][0]] : [],
+      );
+      expect(new Set(read)).toEqual(new Set(ids));
+    });
+    expect(whole).toHaveBeenCalledTimes(1);
     const articles = await getDb().articles.toArray();
     const newest = await movementsNewestFirst(8);
     const today = await countMovementsAfter(new Date(2026, 11, 15));

@@ -11,7 +11,7 @@ import { printReorderList } from "@/shared/print/reorderList";
 import { MovementRow } from "@/shared/ui/MovementRow";
 import { StatCard } from "@/shared/ui/StatCard";
 import { pace, useArticleList, useLatestMovements, useSectionList, useTodayCount } from "@/shared/ui/useLiveLists";
-import { sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
+import { liveArticles, sameRecord, seedDemoData, startOfDay, type Article, type Movement, type Section } from "@/store";
 import { writeFailureText } from "@/shared/errorText";
 import {
   criticalDetail,
@@ -34,7 +34,8 @@ const PACE = pace(100);
 export function DashboardPage() {
   // The store's in-memory lists: a booking re-reads one record, not the table.
   const sections = useSectionList(PACE)?.all;
-  const articles = useArticleList(PACE)?.all;
+  const articleList = useArticleList(PACE);
+  const articles = articleList?.all;
   // Read once through the time index, then followed by the keys of each write.
   const latest = useLatestMovements(LATEST_COUNT, PACE);
   // Followed by the keys of each write: a range count costs as much as the day has movements.
@@ -46,10 +47,20 @@ export function DashboardPage() {
   // cards below re-render only when what they show changed.
   const lastFigures = useRef<ArticleFigures<Article> | null>(null);
   const figures = useMemo(() => {
-    if (!articles) return undefined;
-    lastFigures.current = followFigures(lastFigures.current, articles);
+    if (!articleList) return undefined;
+    lastFigures.current = followFigures(lastFigures.current, articleList);
     return lastFigures.current;
-  }, [articles]);
+  }, [articleList]);
+  // Between two renders the figures follow every snapshot, so each write costs
+  // what it changed, however many writes a render takes in.
+  useEffect(
+    () =>
+      liveArticles().subscribe(() => {
+        const list = liveArticles().current();
+        if (lastFigures.current && list) lastFigures.current = followFigures(lastFigures.current, list);
+      }),
+    [],
+  );
 
   if (!sections || !articles || !figures || !latest) return null;
   if (sections.length === 0 && articles.length === 0) return <WelcomeCard />;

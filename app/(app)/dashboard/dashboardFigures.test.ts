@@ -1,4 +1,5 @@
 import { describe, expect, test } from "vitest";
+import { RecordList } from "@/store/liveList";
 import {
   articleCountBySection,
   criticalArticles,
@@ -67,33 +68,72 @@ describe("followFigures", () => {
     { id: 3, sectionId: 2, menge: 4, mindestbestand: null, ekPreis: 0.1 },
     { id: 4, sectionId: 2, menge: 0, mindestbestand: 0, ekPreis: 2 },
   ];
-  // The next list as the store hands it out: changed records are new objects.
-  const change = (id: number, p: Partial<Rec>) => base.map((a) => (a.id === id ? { ...a, ...p } : a));
+  const first = new RecordList(base);
+  // The next snapshot as the store hands it out: changed records are new objects, named with their ids.
+  const next = (from: RecordList<Rec>, all: Rec[], named = true) => {
+    const ids = [...new Set([...from.all, ...all].map((a) => a.id))].filter((id) => from.get(id) !== all.find((a) => a.id === id));
+    return new RecordList(all, named ? { from, ids } : null);
+  };
+  const change = (id: number, p: Partial<Rec>) => next(first, base.map((a) => (a.id === id ? { ...a, ...p } : a)));
   const fresh = (xs: readonly Rec[]) => ({
     critical: criticalArticles(xs).map((a) => a.id),
     counts: new Map(articleCountBySection(xs)),
     value: totalStockValue(xs),
   });
 
-  test.each<[string, Rec[]]>([
+  test.each<[string, RecordList<Rec>]>([
     ["a booking that leaves the article uncritical", change(2, { menge: 8 })],
     ["a booking of a critical article that stays critical", change(1, { menge: 1 })],
     ["a booking that makes it critical", change(2, { menge: 5 })],
     ["a booking that makes it uncritical", change(4, { menge: 3 })],
     ["an article moved to another section", change(3, { sectionId: 1 })],
-    ["the last article of a section moved out", change(4, { sectionId: 1 }).map((a) => (a.id === 3 ? { ...a, sectionId: 1 } : a))],
-    ["a deleted article", base.filter((a) => a.id !== 1)],
-    ["a new article", [...base, { id: 5, sectionId: 3, menge: 1, mindestbestand: 1, ekPreis: 3 }]],
-  ])("%s: the figures counted afresh", (_label, next) => {
-    const after = followFigures(followFigures(null, base), next);
-    expect({ critical: after.critical.map((a) => a.id), counts: new Map(after.counts), value: after.value }).toEqual(fresh(next));
-    expect(after.critical.every((a) => next.includes(a))).toBe(true);
+    ["the last article of a section moved out", next(first, base.map((a) => (a.id >= 3 ? { ...a, sectionId: 1 } : a)))],
+    ["a deleted article", next(first, base.filter((a) => a.id !== 1))],
+    ["a new article", next(first, [...base, { id: 5, sectionId: 3, menge: 1, mindestbestand: 1, ekPreis: 3 }])],
+    ["a whole read that changed one record", next(first, base.map((a) => (a.id === 4 ? { ...a, menge: 7 } : a)), false)],
+  ])("%s: the figures counted afresh", (_label, after) => {
+    const followed = followFigures(followFigures(null, first), after);
+    expect({ critical: followed.critical.map((a) => a.id), counts: new Map(followed.counts), value: followed.value }).toEqual(fresh(after.all));
+    expect(followed.critical.every((a) => after.all.includes(a))).toBe(true);
   });
 
   test("a booking that touches neither keeps the critical list and the counts as they were", () => {
-    const prev = followFigures(null, base);
+    const prev = followFigures(null, first);
     const after = followFigures(prev, change(2, { menge: 8 }));
     expect(after.critical).toBe(prev.critical);
     expect(after.counts).toBe(prev.counts);
+  });
+
+  test("a run of writes over many blocks of ids, also with snapshots skipped, gives the figures of a fresh count to the last bit", () => {
+    // A small seeded generator (mulberry32): the same run every time.
+    let seed = 11;
+    const rand = (n: number) => {
+      seed = (seed + 0x6d2b79f5) | 0;
+      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+      return (((t ^ (t >>> 14)) >>> 0) % n);
+    };
+    const record = (id: number): Rec => ({ id, sectionId: rand(4) + 1, menge: rand(500) / 8, mindestbestand: rand(2) ? rand(40) : null, ekPreis: rand(4) ? rand(10000) / 7 : null });
+    let all = Array.from({ length: 2000 }, (_, i) => record(i * 3 + 1));
+    let snapshot = new RecordList(all);
+    let figures = followFigures(null, snapshot);
+    let nextId = 7000;
+    for (let step = 0; step < 200; step++) {
+      for (let w = rand(3) + 1; w > 0; w--) {
+        const kind = rand(6);
+        const victim = all[rand(all.length)];
+        if (kind === 0) all = all.filter((a) => a !== victim);
+        else if (kind === 1) all = [...all, record((nextId += rand(300) + 1))];
+        else all = all.map((a) => (a === victim ? { ...a, menge: rand(50), sectionId: kind === 2 ? rand(4) + 1 : a.sectionId } : a));
+        snapshot = next(snapshot, all);
+      }
+      figures = followFigures(figures, snapshot);
+      const anew = followFigures(null, snapshot);
+      expect(figures.value, `step ${step}`).toBe(anew.value);
+      expect(figures.critical).toEqual(anew.critical);
+      expect(new Map(figures.counts)).toEqual(new Map(anew.counts));
+      expect(figures.value).toBeCloseTo(totalStockValue(all), 6);
+      expect(figures.critical.every((a) => snapshot.get(a.id) === a)).toBe(true);
+    }
   });
 });

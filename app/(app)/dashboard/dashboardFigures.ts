@@ -1,6 +1,7 @@
 // The dashboard's derived figures and addresses, computed from the records the
-// page's live queries deliver.
+// page's live lists deliver and kept from one snapshot to the next.
 
+import { changedIds, type ListSource } from "@/shared/recordChanges";
 import { isCritical, stockValue, type Article, type Section } from "@/store";
 
 // Today's movements lie strictly after local midnight; the store follows their count.
@@ -37,80 +38,134 @@ export function criticalDetail(a: Pick<Article, "artikelnummer" | "lagerort">): 
   return `${a.artikelnummer} · ${a.lagerort || "kein Lagerort"}`;
 }
 
-/** The figures of the article list `source` (ascending id). */
-export interface ArticleFigures<T extends Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">> {
-  source: readonly T[];
+type Figured = Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">;
+
+/** The figures of the article snapshot `source`. */
+export interface ArticleFigures<T extends Figured> {
+  source: ListSource<T>;
+  /** Ascending id. */
   critical: readonly T[];
   counts: ReadonlyMap<number, number>;
   value: number;
-  /** Each record's stock value, by position in `source`. */
-  values: Float64Array;
+  // The stock value by blocks of ids: the block numbers ascending, and each
+  // block's sum over its records in id order.
+  blocks: readonly number[];
+  sums: readonly number[];
 }
 
-function stockValues(source: ReadonlyArray<Pick<Article, "menge" | "ekPreis">>): Float64Array {
-  const values = new Float64Array(source.length);
-  for (let i = 0; i < source.length; i++) values[i] = stockValue(source[i]);
-  return values;
+// Ids per block of the stock value: a write sums its block again and then the
+// blocks' sums, a few hundred numbers, instead of every article.
+const BLOCK = 256;
+// More changed records than this are counted anew.
+const PATCH_LIMIT = 256;
+
+// The stock value summed by blocks: the same grouping whatever the history, so
+// the figure after any series of writes equals the one of a fresh count to the last bit.
+function blockSums(all: readonly Figured[]): { blocks: number[]; sums: number[] } {
+  const blocks: number[] = [];
+  const sums: number[] = [];
+  for (const a of all) {
+    const b = Math.floor(a.id / BLOCK);
+    if (blocks.length === 0 || blocks[blocks.length - 1] !== b) {
+      blocks.push(b);
+      sums.push(0);
+    }
+    sums[sums.length - 1] += stockValue(a);
+  }
+  return { blocks, sums };
 }
 
-// The same sum in the same order as totalStockValue, over numbers that lie side by side.
-function sumOf(values: Float64Array): number {
+function total(sums: readonly number[]): number {
   let sum = 0;
-  for (let i = 0; i < values.length; i++) sum += values[i];
+  for (const s of sums) sum += s;
   return sum;
 }
 
+// The first index in ascending `xs` whose value is not below `x`.
+function lowerBound(n: number, at: (i: number) => number, x: number): number {
+  let lo = 0;
+  let hi = n;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (at(mid) < x) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+function countedAnew<T extends Figured>(source: ListSource<T>): ArticleFigures<T> {
+  const { blocks, sums } = blockSums(source.all);
+  return { source, critical: criticalArticles(source.all), counts: articleCountBySection(source.all), value: total(sums), blocks, sums };
+}
+
 /**
- * The figures for `source` from those of the list before, whose unchanged
- * records are the same objects: the critical list and the section counts keep
- * their objects when no change touched them and are patched from the changed
- * records otherwise; when records came or went, everything is counted anew.
- * The stock value is always summed anew, so it equals the sum after a reload
- * to the last bit (a running total would drift); the records' values are kept
- * side by side and only the changed ones are taken again, as reading two
- * fields of 10,000 records scattered in memory costs most of the sum.
+ * The figures for `source` from those of the snapshot before: for the records
+ * a write changed (named by the snapshot, else found by comparing objects) the
+ * section counts move, the critical list takes them out and puts them in by
+ * binary search, and their blocks of the stock value are summed again. The
+ * critical list and the counts keep their objects when no change touched them.
  */
-export function followFigures<T extends Pick<Article, "id" | "sectionId" | "menge" | "mindestbestand" | "ekPreis">>(
-  prev: ArticleFigures<T> | null,
-  source: readonly T[],
-): ArticleFigures<T> {
+export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null, source: ListSource<T>): ArticleFigures<T> {
   if (prev?.source === source) return prev;
-  const changes: Array<[T, T]> = [];
-  const at: number[] = [];
-  let aligned = prev !== null && prev.source.length === source.length;
-  for (let i = 0; aligned && i < source.length; i++) {
-    const before = prev!.source[i];
-    if (before === source[i]) continue;
-    if (before.id !== source[i].id) aligned = false;
-    else {
-      changes.push([before, source[i]]);
-      at.push(i);
-    }
-  }
-  if (!prev || !aligned) {
-    const values = stockValues(source);
-    return { source, critical: criticalArticles(source), counts: articleCountBySection(source), value: sumOf(values), values };
-  }
-  const values = prev.values.slice();
-  changes.forEach(([, b], k) => (values[at[k]] = stockValue(b)));
-  const value = sumOf(values);
+  const ids = prev ? changedIds(prev.source, source, PATCH_LIMIT) : null;
+  if (!prev || ids === null) return countedAnew(source);
 
   let counts = prev.counts;
-  for (const [a, b] of changes) {
-    if (a.sectionId === b.sectionId) continue;
-    const next: Map<number, number> = counts === prev.counts ? new Map(counts) : (counts as Map<number, number>);
-    const left = (next.get(a.sectionId) ?? 0) - 1;
-    if (left > 0) next.set(a.sectionId, left);
-    else next.delete(a.sectionId);
-    next.set(b.sectionId, (next.get(b.sectionId) ?? 0) + 1);
-    counts = next;
+  let critical = prev.critical;
+  const dirty = new Set<number>();
+  const count = (m: Map<number, number>, sectionId: number, by: number) => {
+    const n = (m.get(sectionId) ?? 0) + by;
+    if (n > 0) m.set(sectionId, n);
+    else m.delete(sectionId);
+  };
+  for (const id of ids) {
+    const a = prev.source.get(id);
+    const b = source.get(id);
+    if (a === b) continue;
+    dirty.add(Math.floor(id / BLOCK));
+    if (a?.sectionId !== b?.sectionId) {
+      const next = counts === prev.counts ? new Map(counts) : (counts as Map<number, number>);
+      if (a) count(next, a.sectionId, -1);
+      if (b) count(next, b.sectionId, +1);
+      counts = next;
+    }
+    const was = a !== undefined && isCritical(a);
+    const is = b !== undefined && isCritical(b);
+    if (!was && !is) continue;
+    const list = critical === prev.critical ? critical.slice() : (critical as T[]);
+    const at = lowerBound(list.length, (i) => list[i].id, id);
+    if (was && is) list[at] = b!;
+    else if (was) list.splice(at, 1);
+    else list.splice(at, 0, b!);
+    critical = list;
   }
 
-  let critical = prev.critical;
-  if (changes.some(([a, b]) => isCritical(a) !== isCritical(b))) critical = criticalArticles(source);
-  else if (changes.some(([a]) => isCritical(a))) {
-    const byId = new Map(changes.map(([, b]) => [b.id, b]));
-    critical = critical.map((a) => byId.get(a.id) ?? a);
+  let blocks = prev.blocks;
+  let sums = prev.sums;
+  if (dirty.size > 0) {
+    const nb = blocks.slice();
+    const ns = sums.slice();
+    for (const block of dirty) {
+      const from = lowerBound(source.all.length, (i) => source.all[i].id, block * BLOCK);
+      let sum = 0;
+      let any = false;
+      for (let i = from; i < source.all.length && source.all[i].id < (block + 1) * BLOCK; i++) {
+        sum += stockValue(source.all[i]);
+        any = true;
+      }
+      const at = lowerBound(nb.length, (i) => nb[i], block);
+      const known = nb[at] === block;
+      if (any && known) ns[at] = sum;
+      else if (any) {
+        nb.splice(at, 0, block);
+        ns.splice(at, 0, sum);
+      } else if (known) {
+        nb.splice(at, 1);
+        ns.splice(at, 1);
+      }
+    }
+    blocks = nb;
+    sums = ns;
   }
-  return { source, critical, counts, value, values };
+  return { source, critical, counts, value: dirty.size > 0 ? total(sums) : prev.value, blocks, sums };
 }

@@ -94,17 +94,21 @@ export function PurchasingPage() {
       ) : (
         <>
           <div className="card overflow-x-auto">
-            <table className="w-full min-w-[780px]">
+            <table className="w-full min-w-[780px] lg:min-w-0">
               <thead>
                 <tr>
-                  <th className="th w-10" />
-                  <th className="th">Artikel</th>
-                  <th className="th text-right">Bestand</th>
-                  <th className="th text-right">Verbrauch / Tag</th>
-                  <th className="th text-right">Reichweite</th>
-                  <th className="th">Lieferant</th>
-                  <th className="th text-right">EK-Preis</th>
-                  <th className="th w-36 text-right">Bestellmenge</th>
+                  <th className={`th w-10 max-xl:w-8 ${CELL}`} />
+                  <th className={`th w-full min-w-[12rem] max-xl:min-w-[6.5rem] ${CELL}`}>Artikel</th>
+                  <th className={`th text-right whitespace-nowrap ${CELL}`}>Bestand</th>
+                  <th className={`th text-right ${CELL}`}>Verbrauch / Tag</th>
+                  <th className={`th text-right xl:whitespace-nowrap ${CELL}`}>
+                    Reich<wbr />weite
+                  </th>
+                  <th className={`th min-w-[9rem] max-xl:min-w-[5.5rem] ${CELL}`}>Lieferant</th>
+                  <th className={`th text-right whitespace-nowrap ${CELL}`}>EK-Preis</th>
+                  <th className={`th min-w-36 text-right xl:whitespace-nowrap max-xl:min-w-24 ${CELL}`}>
+                    Bestell<wbr />menge
+                  </th>
                 </tr>
               </thead>
               <tbody ref={bodyRef}>
@@ -135,6 +139,14 @@ export function PurchasingPage() {
   );
 }
 
+// From 1024 px the eight columns fit the card without scrolling, also in a wide
+// font: the name takes the width left (at least 6.5 rem, 12 rem from 1280 px)
+// and is cut on one line; the supplier wraps in at most two lines, breaking a
+// long word rather than widening the table; below 1280 px the cells keep
+// 0.375 rem at each side and the two long one-word headers may break in two.
+// Below 1024 px the card scrolls.
+const CELL = "max-xl:px-1.5";
+
 interface RowProps {
   s: ReorderSuggestion;
   text: string;
@@ -155,7 +167,7 @@ function SuggestionRow({ s, text, ticked, onText, onTicked }: RowProps) {
   const a = s.artikel;
   return (
     <tr data-row className="hover:bg-bg2/50">
-      <td className="td">
+      <td className={`td ${CELL}`}>
         <input
           type="checkbox"
           className="h-4 w-4 accent-acc"
@@ -164,24 +176,26 @@ function SuggestionRow({ s, text, ticked, onText, onTicked }: RowProps) {
           onChange={(e) => onTicked(a.id, e.target.checked)}
         />
       </td>
-      <td className="td">
-        <div className="font-medium">{a.name}</div>
-        <div className="text-xs text-mut">{a.artikelnummer}</div>
+      <td className={`td w-full max-w-0 min-w-[12rem] max-xl:min-w-[6.5rem] ${CELL}`} title={a.name}>
+        <div className="truncate font-medium">{a.name}</div>
+        <div className="truncate text-xs text-mut">{a.artikelnummer}</div>
       </td>
-      <td className="td text-right">
+      <td className={`td text-right ${CELL}`}>
         <div className={`whitespace-nowrap tabular-nums ${s.kritisch ? "font-semibold text-warn" : ""}`}>
           {s.kritisch && <TriangleAlert size={12} className="mr-1 inline align-[-1px]" />}
           {`${formatNumber(a.menge)} ${a.einheit}`}
         </div>
         {a.mindestbestand != null && <div className="text-xs text-mut">{`min. ${formatNumber(a.mindestbestand)}`}</div>}
       </td>
-      <td className="td text-right text-mut">{s.verbrauchProTag > 0 ? formatNumber(s.verbrauchProTag) : "–"}</td>
-      <td className={`td text-right ${BAND_CLASS[coverageBand(s.reichweiteTage)]}`}>
-        {s.reichweiteTage === null ? "kein Verbrauch" : `≈ ${s.reichweiteTage} Tage`}
+      <td className={`td text-right text-mut ${CELL}`}>{s.verbrauchProTag > 0 ? formatNumber(s.verbrauchProTag) : "–"}</td>
+      <td className={`td text-right ${CELL} ${BAND_CLASS[coverageBand(s.reichweiteTage)]}`}>
+        {s.reichweiteTage === null ? "kein Verbrauch" : <span className="whitespace-nowrap">{`≈ ${s.reichweiteTage} Tage`}</span>}
       </td>
-      <td className="td text-mut">{a.lieferant || "–"}</td>
-      <td className="td text-right text-mut">{a.ekPreis != null ? formatMoney(a.ekPreis) : "–"}</td>
-      <td className="td text-right">
+      <td className={`td text-mut ${CELL}`} title={a.lieferant || undefined}>
+        <div className="line-clamp-2 [overflow-wrap:anywhere]">{a.lieferant || "–"}</div>
+      </td>
+      <td className={`td text-right whitespace-nowrap text-mut ${CELL}`}>{a.ekPreis != null ? formatMoney(a.ekPreis) : "–"}</td>
+      <td className={`td text-right ${CELL}`}>
         <input
           className="input text-right tabular-nums"
           inputMode="decimal"

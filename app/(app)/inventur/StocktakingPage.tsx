@@ -355,7 +355,8 @@ const CountRow = memo(function CountRow({ article, store }: { article: Article; 
   const status = rowStatus(entry, article);
   return (
     <tr data-id={article.id} className="hover:bg-bg2/50">
-      <td className="td">
+      {/* The name takes the width left and is cut there, so a long one cannot widen the table. */}
+      <td className="td w-full max-w-0">
         <div className="max-w-[24rem] truncate font-medium">{article.name}</div>
         <div className="max-w-[24rem] truncate text-xs text-mut">
           {article.artikelnummer} · {article.lagerort || "kein Lagerort"}

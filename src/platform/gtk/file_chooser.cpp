@@ -14,9 +14,10 @@ namespace kistenbote::platform::gtk {
 namespace {
 
 // Read once: a chooser opened some other way (no click) does not get the
-// types of an input clicked before.
-constexpr const char* TakeAccept = "(() => { const a = globalThis.kistenboteAccept; globalThis.kistenboteAccept = null;"
-                                   " return typeof a === 'string' ? a : ''; })()";
+// types of an input clicked before, nor does one after a click the page
+// cancelled, which opened no chooser of its own.
+constexpr const char* TakeAccept = "(() => { const n = globalThis.kistenboteAccept; globalThis.kistenboteAccept = null;"
+                                   " return n && !n.click.defaultPrevented ? n.accept : ''; })()";
 
 // One chooser for one request, from the page's ask to the user's answer.
 struct Choice {
@@ -118,17 +119,33 @@ void onAcceptTaken(GObject* source, GAsyncResult* result, gpointer data) noexcep
 void watchFileInputs(WebKitUserContentManager* manager, const std::string& origin)
 {
     GCharPtr quoted(g_strescape(origin.c_str(), nullptr));
-    // Capturing, so it runs before the input opens the chooser, also for the
-    // input.click() of a hidden input.
-    GCharPtr source(g_strdup_printf("(() => {"
-                                    "  if (!location.href.startsWith(\"%s\" + '/')) return;"
-                                    "  document.addEventListener('click', (event) => {"
-                                    "    const input = event.target;"
-                                    "    if (input instanceof HTMLInputElement && input.type === 'file')"
-                                    "      globalThis.kistenboteAccept = String(input.accept || '');"
-                                    "  }, true);"
-                                    "})();",
-                                    quoted.get()));
+    // Capturing, so it runs before the input opens the chooser. A click on a
+    // file input counts when the user made it, or when the page's handler of
+    // the user's own event made it (the input.click() of a hidden input): a
+    // script's click at any other time would label the next chooser. Every
+    // other press, key or click of the user's makes an older note stale.
+    GCharPtr source(g_strdup_printf(
+        "(() => {"
+        "  if (!location.href.startsWith(\"%s\" + '/')) return;"
+        "  const isFileInput = (t) => t instanceof HTMLInputElement && t.type === 'file';"
+        "  let users = null;"
+        "  const seen = (event) => {"
+        "    if (!event.isTrusted) return;"
+        "    users = event;"
+        "    if (!isFileInput(event.target) && ['pointerdown', 'mousedown', 'keydown', 'click'].includes(event.type))"
+        "      globalThis.kistenboteAccept = null;"
+        "  };"
+        "  for (const type of ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click', 'keydown', 'keypress',"
+        "                      'keyup', 'touchend'])"
+        "    window.addEventListener(type, seen, true);"
+        "  document.addEventListener('click', (event) => {"
+        "    const input = event.target;"
+        "    if (!isFileInput(input)) return;"
+        "    const fromUser = event.isTrusted || (users !== null && users.eventPhase !== Event.NONE);"
+        "    globalThis.kistenboteAccept = fromUser ? {accept: String(input.accept || ''), click: event} : null;"
+        "  }, true);"
+        "})();",
+        quoted.get()));
     WebKitUserScript* script = webkit_user_script_new_for_world(source.get(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                                                                 HostScriptWorld, nullptr, nullptr);

@@ -11,6 +11,7 @@
 #include "platform/gtk/permission_prompt.hpp"
 #include "platform/gtk/scheme_server.hpp"
 #include "platform/gtk/script_dialogs.hpp"
+#include "platform/gtk/theme_keeper.hpp"
 #include "platform/gtk/window_setup.hpp"
 #include "platform/gtk/window_theme.hpp"
 #include "platform/page_theme.hpp"
@@ -20,6 +21,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -49,6 +51,9 @@ constexpr GApplicationFlags UniqueFlags = G_APPLICATION_FLAGS_NONE;
 // reloaded again: the user is told instead.
 constexpr gint64 RecoveryWindowMicroseconds = 15 * G_USEC_PER_SEC;
 constexpr const char* RecoveredAtKey = "kistenbote-recovered-at";
+
+// How long the page keeps a theme before the theme file is written.
+constexpr std::chrono::milliseconds ThemeQuietTime{500};
 
 std::optional<std::string> environmentValue(std::string_view name)
 {
@@ -120,6 +125,7 @@ private:
     void showRecoveryFailed(WebKitWebView* view);
 
     void keepPageTheme(PageTheme theme) noexcept;
+    void sendOutside(WebKitWebView* view, WebKitNavigationAction* action, const std::string& address);
 
     static void onActivate(GApplication*, gpointer self) noexcept;
     static void onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
@@ -132,6 +138,7 @@ private:
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
     static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer self) noexcept;
     static void onRecoveryAnswered(GtkDialog* dialog, gint response, gpointer self) noexcept;
+    static gboolean onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept;
     static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self) noexcept;
 #if defined(KISTENBOTE_ALLOW_AUTOMATION)
@@ -149,6 +156,7 @@ private:
     GObjectPtr<WebKitUserContentManager> contentManager_; // the main windows' views: their page's theme
     std::filesystem::path themeFile_;                     // the page's last theme, for the next start's first frame
     PageTheme theme_ = PageTheme::Dark;
+    std::unique_ptr<ThemeKeeper> themeKeeper_; // writes theme_ to themeFile_ after a quiet time, and at the end
     GMainLoopPtr loop_;
     std::optional<WindowSpec> mainSpec_; // popups take its title and icon
     std::string appOrigin_;              // the main window's start origin: what the views may show
@@ -159,6 +167,7 @@ private:
     std::set<GtkWidget*> windows_;
     std::set<GtkWidget*> views_;
     std::set<GtkWidget*> popupViews_; // opened by the page; closed, not reloaded, when their process ends
+    UserGestures gestures_;           // the user's input on any view: one outside address each
     bool closing_ = false;
 };
 
@@ -216,6 +225,13 @@ base::Result<std::unique_ptr<Shell>> GtkShell::build(ShellOptions options)
     std::unique_ptr<GtkShell> shell(new GtkShell(std::move(options)));
     shell->themeFile_ = profile.value().data / ThemeFileName;
     shell->theme_ = readThemeFile(shell->themeFile_);
+    shell->themeKeeper_ = std::make_unique<ThemeKeeper>(
+        shell->theme_, ThemeQuietTime, g_main_context_default(), [file = shell->themeFile_](PageTheme theme) {
+            auto written = writeThemeFile(file, theme);
+            if (!written)
+                g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+            return bool(written);
+        });
     if (auto* held = std::get_if<ProfileLock>(&lock.value()))
         shell->profileLock_ = std::move(*held);
     shell->application_ = std::move(application);
@@ -332,12 +348,12 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
 {
     // A related view shares the opener's context and process; it is how the
     // page's own windows (print documents, target=_blank) get its origin's storage.
-    auto* view = WEBKIT_WEB_VIEW(related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings",
-                                                        settings_.get(), "is-controlled-by-automation",
-                                                        AutomationAllowed, nullptr)
-                                         : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings",
-                                                        settings_.get(), "user-content-manager", contentManager_.get(),
-                                                        "is-controlled-by-automation", AutomationAllowed, nullptr));
+    // It takes the opener's automation switch too, which may not be set on it.
+    auto* view = WEBKIT_WEB_VIEW(
+        related ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings_.get(), nullptr)
+                : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "settings", settings_.get(),
+                               "user-content-manager", contentManager_.get(), "is-controlled-by-automation",
+                               AutomationAllowed, nullptr));
     views_.insert(GTK_WIDGET(view));
     g_signal_connect(view, "destroy", G_CALLBACK(onViewGone), this);
     g_signal_connect(view, "create", G_CALLBACK(onCreatePopup), this);
@@ -346,6 +362,7 @@ WebKitWebView* GtkShell::newWebView(WebKitWebView* related)
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(onWebProcessTerminated), this);
     g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(onRunFileChooser), nullptr);
+    g_signal_connect(view, "event", G_CALLBACK(onViewInput), this);
     // "print" keeps WebKit's own handler, the GTK print dialog. The test
     // flavour keeps WebKit's in-view script dialogs too: WebDriver answers those.
     if (!AutomationAllowed)
@@ -446,8 +463,7 @@ void GtkShell::keepPageTheme(PageTheme theme) noexcept
             showPageTheme(toplevel, WEBKIT_WEB_VIEW(view), mainSpec_->palette, theme);
     }
     try {
-        if (auto written = writeThemeFile(themeFile_, theme); !written)
-            g_message("the page's theme is not kept for the next start: %s", written.failure().message.c_str());
+        themeKeeper_->keep(theme);
     } catch (...) {
     }
 }
@@ -458,10 +474,18 @@ void GtkShell::onActivate(GApplication*, gpointer self) noexcept
     static_cast<GtkShell*>(self)->presentMainWindow();
 }
 
-GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction*, gpointer self) noexcept
+GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction* action, gpointer self) noexcept
 {
     try {
         auto* shell = static_cast<GtkShell*>(self);
+        // window.open of an outside address: the address goes where a link's
+        // would, and no window opens that would only stay blank.
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string address = uri ? uri : "";
+        if (!staysInApp(address, shell->appOrigin_)) {
+            shell->sendOutside(opener, action, address);
+            return nullptr;
+        }
         WebKitWebView* view = shell->newWebView(opener);
         shell->popupViews_.insert(GTK_WIDGET(view));
         g_signal_connect(view, "ready-to-show", G_CALLBACK(onPopupReady), self);
@@ -520,15 +544,52 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
         onPopupTitle(view, nullptr, self);
         g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
         gtk_widget_show_all(window);
+        // The keyboard goes with the new window, so Ctrl+W reaches it: without
+        // a window manager nothing else moves it there.
+        gtk_window_present(GTK_WINDOW(window));
+        gtk_widget_grab_focus(GTK_WIDGET(view));
     } catch (...) {
         g_warning("a popup window could not be opened");
     }
 }
 
+// The user's own input, as the toolkit delivers it: nothing a page runs can
+// make these. Shared by all views, since a click in one may open an address
+// in the popup view it creates.
+gboolean GtkShell::onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept
+{
+    auto& gestures = static_cast<GtkShell*>(self)->gestures_;
+    const Moment now(g_get_monotonic_time());
+    switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_TOUCH_BEGIN:
+        gestures.buttonDown(now);
+        break;
+    case GDK_BUTTON_RELEASE:
+    case GDK_TOUCH_END:
+        gestures.buttonUp(now);
+        break;
+    case GDK_KEY_PRESS:
+        gestures.keyDown(event->key.hardware_keycode, now);
+        break;
+    case GDK_KEY_RELEASE:
+        gestures.keyUp(event->key.hardware_keycode, now);
+        break;
+    case GDK_FOCUS_CHANGE:
+        if (!event->focus_change.in)
+            gestures.focusLost();
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
 // Navigations and new windows to an outside address never show in a view.
-// Web and mail addresses the user clicked (or chose by key) go to the desktop's
-// handler; anything else, and whatever a page starts on its own, is dropped
-// with a line in the log. The view stays where it was; no popup opens for them.
+// A web or mail address the user clicked (or chose by key) goes to the
+// desktop's handler, one per click or key press; anything else, and whatever
+// a page starts on its own, is dropped with a line in the log. The view stays
+// where it was; no popup opens for them.
 gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer self) noexcept
 {
@@ -543,25 +604,33 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
         if (staysInApp(address, shell->appOrigin_))
             return FALSE;
         webkit_policy_decision_ignore(decision);
-        const bool userAction =
-            webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
-        switch (judgeOutsideAddress(address, userAction)) {
-        case OutsideAddress::HandOver: {
-            GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-            openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
-            break;
-        }
-        case OutsideAddress::SchemeRefused:
-            g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
-            break;
-        case OutsideAddress::NotAUserAction:
-            g_message("outside address dropped (the page went there without a click): %s", address.c_str());
-            break;
-        }
+        shell->sendOutside(view, action, address);
         return TRUE;
     } catch (...) {
         webkit_policy_decision_ignore(decision); // never show what could not be checked
         return TRUE;
+    }
+}
+
+void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, const std::string& address)
+{
+    const bool userAction =
+        webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
+    switch (judgeOutsideAddress(address, userAction, gestures_, Moment(g_get_monotonic_time()))) {
+    case OutsideAddress::HandOver: {
+        GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+        openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
+        break;
+    }
+    case OutsideAddress::SchemeRefused:
+        g_message("outside address dropped (only web and mail addresses leave the window): %s", address.c_str());
+        break;
+    case OutsideAddress::NotAUserAction:
+        g_message("outside address dropped (the page went there without a click): %s", address.c_str());
+        break;
+    case OutsideAddress::GestureSpent:
+        g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
+        break;
     }
 }
 
@@ -586,8 +655,14 @@ void GtkShell::onWindowGone(GtkWidget* window, gpointer self) noexcept
     auto* shell = static_cast<GtkShell*>(self);
     shell->windows_.erase(window);
     g_signal_handlers_disconnect_by_data(window, self);
+    // A print window or message that had the keyboard hands it back to the main
+    // window (a window manager would; without one the keyboard goes nowhere).
+    if (window != shell->mainWindow_ && !shell->closing_ && GTK_IS_WINDOW(window) &&
+        gtk_window_is_active(GTK_WINDOW(window)))
+        shell->presentMainWindow();
     if (window == shell->mainWindow_) {
         // Closing the main window ends the program, whatever popups are still open.
+        shell->themeKeeper_->flush();
         shell->mainWindow_ = nullptr;
         shell->mainView_ = nullptr;
         g_main_loop_quit(shell->loop_.get());

@@ -25,16 +25,32 @@ private:
     GWeakRef parent_;
 };
 
-void showNoProgram(GtkWindow* parent, const std::string& address)
+// The one warning on screen, while it shows: failures that follow name their
+// address in it instead of stacking a window each.
+GtkWidget* shownWarning = nullptr;
+
+void sayNoProgram(GtkWidget* dialog, const std::string& address)
 {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
-                                               GTK_BUTTONS_OK, "Die Adresse lässt sich nicht öffnen.");
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
                                              "Für \u201e%s\u201c ist kein Programm eingerichtet, oder es ließ sich "
                                              "nicht starten.",
                                              address.c_str());
+}
+
+void showNoProgram(GtkWindow* parent, const std::string& address)
+{
+    if (shownWarning) {
+        sayNoProgram(shownWarning, address);
+        gtk_window_present(GTK_WINDOW(shownWarning));
+        return;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_WARNING,
+                                               GTK_BUTTONS_OK, "Die Adresse lässt sich nicht öffnen.");
+    sayNoProgram(dialog, address);
     gtk_window_set_title(GTK_WINDOW(dialog), "Kistenbote");
     g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    shownWarning = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&shownWarning));
     gtk_widget_show(dialog);
 }
 

@@ -10,8 +10,8 @@ namespace kistenbote::platform::gtk {
 
 // Starts the system's handler for address's scheme without waiting for it;
 // when there is none or it cannot start, a message over parent (if it is still
-// open then) names the address. Which addresses may leave is the caller's
-// decision.
+// open then) names the address; one such message shows at a time. Which
+// addresses may leave is the caller's decision.
 void openOutside(GtkWindow* parent, const std::string& address) noexcept;
 
 } // namespace kistenbote::platform::gtk

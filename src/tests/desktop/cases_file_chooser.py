@@ -84,3 +84,70 @@ def case_file_chooser_offers_the_accepted_types(options):
             names = session.async_script(ARTICLE_NAMES)
             check("Aus dem Dateidialog" in names, f"the chosen file did not reach the page: {names}")
         drive(options, env, read)
+
+
+# Run in the product's page by the probe: two file inputs of the case's own
+# and the buttons that open their choosers, at fixed points of the view, and a
+# script's click on the .json input without any user activation.
+PAGE_SCRIPT = """
+await new Promise((done) => setTimeout(done, 1500)); // the page has hydrated
+const at = (el, top) => { el.style = `position:fixed;top:${top}px;left:0;z-index:99999;width:200px;height:40px`;
+                          document.body.appendChild(el); return el; };
+const input = (accept) => { const i = document.createElement('input'); i.type = 'file'; i.accept = accept; return i; };
+const json = at(input('.json'), 0), png = at(input('image/png'), 200);
+png.style.display = 'none';
+for (const [top, run] of [[60, () => png.showPicker()], [120, () => json.click()]]) {
+  const b = document.createElement('button');
+  b.textContent = 'Datei';
+  b.onclick = run;
+  at(b, top);
+}
+// The user's first click on the .json input: the page cancels it and opens the other chooser.
+let diverted = false;
+json.addEventListener('click', (event) => {
+  if (!event.isTrusted || diverted) return;
+  diverted = true;
+  event.preventDefault();
+  png.showPicker();
+});
+json.click();
+return 'ready';
+"""
+JSON_INPUT, PICKER_BUTTON, CLICK_BUTTON = (100, 20), (100, 80), (100, 140)
+JSON_FILTERS = ["Passende Dateien (*.json)", "Alle Dateien"]
+PNG_FILTERS = ["Passende Dateien (image/png)", "Alle Dateien"]
+
+
+def case_file_chooser_note_is_the_users(options):
+    """The accepted types a chooser offers come from the user's own activation
+    of the input it opens for: a script's click on another input, or a click on
+    it the page cancelled, never labels a chooser; a button that clicks its
+    hidden input does."""
+    probe = Path(options.close_window).parent / "kistenbote-file-chooser-probe.so"
+    check(probe.is_file(), f"no {probe}")
+    with scratch_folder() as root:
+        script = root / "page-script.js"
+        script.write_text(PAGE_SCRIPT)
+        env = {**profile_environment(root), "GTK_MODULES": str(probe), "KISTENBOTE_PROBE_PAGE_SCRIPT": str(script)}
+        log = root / "product.log"
+        with open(log, "wb") as sink:
+            program = subprocess.Popen([options.product], env=env, stdout=sink, stderr=subprocess.STDOUT)
+        try:
+            wait_for("the page script", lambda: "page script: ready" in log.read_text(errors="replace"), timeout=30)
+
+            def offered(point, count):
+                click_at(options, point)
+                shown = wait_for(f"chooser {count}", lambda: len(choosers(log)) >= count and choosers(log),
+                                 timeout=15)[count - 1]
+                wait_for("the chooser to close", lambda: helper(options, "count", "Datei auswählen").stdout.strip()
+                         == "0", timeout=10)
+                time.sleep(0.5)
+                return [f["name"] for f in shown["filters"]]
+
+            check(offered(PICKER_BUTTON, 1) == PNG_FILTERS, f"after a script's click: {choosers(log)}")
+            check(offered(JSON_INPUT, 2) == PNG_FILTERS, f"after a cancelled click: {choosers(log)}")
+            check(offered(CLICK_BUTTON, 3) == JSON_FILTERS, f"a button's click on its input: {choosers(log)}")
+            check(len(choosers(log)) == 3, f"choosers {choosers(log)}")
+        finally:
+            codes = stop_all([program], options)
+        check(codes == [0], f"product exit codes {codes}; log:\n{log.read_text(errors='replace')}")

@@ -279,3 +279,72 @@ def case_close_during_request_flood(options):
                           if "CRITICAL" in line or "Sanitizer" in line or "runtime error" in line]
             check(code == "0", f"round {round_}: exit code {code}; output:\n{output}")
             check(not complaints, f"round {round_}: " + "\n".join(complaints))
+
+
+class Renames:
+    """The names of the files renamed into a folder (inotify's IN_MOVED_TO).
+    Renames away are watched too: inotify merges a run of identical events."""
+    IN_MOVED_FROM, IN_MOVED_TO = 0x40, 0x80
+
+    def __init__(self, folder):
+        import ctypes
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(os.O_NONBLOCK | os.O_CLOEXEC)
+        check(self.fd >= 0, "no inotify")
+        watched = self.libc.inotify_add_watch(self.fd, str(folder).encode(), self.IN_MOVED_FROM | self.IN_MOVED_TO)
+        check(watched >= 0, f"cannot watch {folder}")
+        self.names = []
+
+    def read(self):
+        import struct
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return self.names
+            offset = 0
+            while offset < len(data):
+                _, mask, _, length = struct.unpack_from("iIII", data, offset)
+                if mask & self.IN_MOVED_TO:
+                    self.names.append(data[offset + 16:offset + 16 + length].rstrip(b"\0").decode())
+                offset += 16 + length
+
+    def close(self):
+        os.close(self.fd)
+
+
+SWITCH_THEMES = """
+const [count, last, done] = arguments;
+let i = 0;
+const next = () => {
+  const light = i === count - 1 ? last === 'light' : i % 2 === 0;
+  if (light) document.documentElement.setAttribute('data-theme', 'light');
+  else document.documentElement.removeAttribute('data-theme');
+  if (++i < count) setTimeout(next, 2); else done(i);
+};
+next();
+"""
+
+
+def case_theme_switches_write_the_file_once(options):
+    """200 theme switches in a row replace the theme file once, after they
+    end, with the last theme; a burst the window closes in the middle of still
+    leaves its last theme for the next start."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        theme_file = root / "data" / IDENTIFIER / "kistenbote.theme"
+
+        def burst(session, driver):
+            renames = Renames(theme_file.parent)
+            try:
+                check(session.async_script(SWITCH_THEMES, 200, "light") == 200, "the switches did not run")
+                time.sleep(2)
+                written = [n for n in renames.read() if n == theme_file.name]
+                check(len(written) == 1, f"{len(written)} replacements of the theme file for 200 switches")
+                check(theme_file.read_text() == "light\n", f"the theme file holds {theme_file.read_text()!r}")
+                session.async_script(SWITCH_THEMES, 9, "dark")
+                session.close_window()
+            finally:
+                renames.close()
+        drive(options, env, burst)
+        check(theme_file.read_text() == "dark\n", f"after closing, the theme file holds {theme_file.read_text()!r}")

@@ -1,11 +1,13 @@
 """Desktop cases of the addresses that leave the window: only web and mail
-addresses, only from the user's click, and a message when no program takes one."""
+addresses, only from the user's click, one per click, and a message when no
+program takes one. The clicks are real pointer clicks: the host counts only
+input it sees itself."""
 import time
 
-from desktop_e2e import (Failure, Session, WebDriver, check, outside_addresses, profile_environment, scratch_folder,
-                         wait_for)
+from desktop_e2e import (ADD_BUTTON, TITLE, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
+                         scratch_folder, wait_for)
 from cases_host import helper
-from cases_window import LINK, PATH, logged_session
+from cases_window import LINK, PATH, click_element, logged_session
 
 
 def also_handled(root, types):
@@ -71,11 +73,11 @@ def case_outside_addresses_only_from_the_user(options):
             # The web view itself stops a file address from the app's origin
             # before the host hears of it: nothing to log, nothing leaves.
             session.script(LINK, "e2e-file", note.as_uri(), "")
-            session.click("#e2e-file")
+            click_element(options, session, "#e2e-file")
             session.script("document.getElementById('e2e-file').remove()")
             for i, address in enumerate(refused):
                 session.script(LINK, f"e2e-out-{i}", address, "")
-                session.click(f"#e2e-out-{i}")
+                click_element(options, session, f"#e2e-out-{i}")
                 wait_dropped(log, address)
                 session.script("document.getElementById(arguments[0]).remove()", f"e2e-out-{i}")
             # Well past any click: the page goes there on its own.
@@ -83,7 +85,7 @@ def case_outside_addresses_only_from_the_user(options):
             wait_dropped(log, unasked)
             for i, address in enumerate(asked):
                 session.script(LINK, f"e2e-in-{i}", address, "")
-                session.click(f"#e2e-in-{i}")
+                click_element(options, session, f"#e2e-in-{i}")
                 wait_for(f"{address} at the desktop's handler", lambda: address in outside_addresses(root),
                          timeout=15)
                 session.script("document.getElementById(arguments[0]).remove()", f"e2e-in-{i}")
@@ -97,7 +99,7 @@ def case_outside_addresses_only_from_the_user(options):
 
 def case_outside_address_without_a_program(options):
     """A web link no program takes: a message names it, and the page goes on
-    answering meanwhile."""
+    answering meanwhile; clicked again while the message shows, still one message."""
     with scratch_folder() as root:
         env = profile_environment(root)
         not_handled(root, "http")
@@ -106,12 +108,76 @@ def case_outside_address_without_a_program(options):
         def body(session, log):
             start = session.script(PATH)
             session.script(LINK, "e2e-nowhere", address, "")
-            session.click("#e2e-nowhere")
+            click_element(options, session, "#e2e-nowhere")
             check(helper(options, "describe", "Kistenbote", "15").returncode == 0, "no message for an unhandled address")
+            # Further failures while it shows name their address in it: one message.
+            for _ in range(2):
+                time.sleep(0.3)
+                click_element(options, session, "#e2e-nowhere")
+            wait_for("the later failures in the log",
+                     lambda: log.read_text(errors="replace").count(f"no program opened {address}") == 3, timeout=15)
+            time.sleep(0.5)
+            shown = helper(options, "count", "Kistenbote").stdout.strip()
+            check(shown == "1", f"{shown} messages for three failed clicks")
             check(session.script("return 6 * 7") == 42, "the page does not answer while the message shows")
             helper(options, "close", "Kistenbote", "5")
             wait_for("the message to go", lambda: helper(options, "count", "Kistenbote").stdout.strip() == "0")
             check(session.script(PATH) == start, f"the view left its page: {session.url()}")
             check(not outside_addresses(root), f"handed on: {outside_addresses(root)}")
             check(f"no program opened {address}" in log.read_text(errors="replace"), "the reason is not in the log")
+        logged_driver(options, root, env, body)
+
+
+FIVE = """
+window.__kbClicks = (window.__kbClicks || 0) + 1;
+for (let i = 0; i < 5; i++) window.open(`https://kistenbote.example/klick-${window.__kbClicks}-${i}`);
+"""
+# One address of the click's own, then what the web view's gesture still
+# covers: a navigation after a fetch and one after ten nested timers.
+CARRIED = """
+window.open('https://kistenbote.example/sofort');
+fetch('/dashboard.txt').then(() => { location.href = 'https://kistenbote.example/nach-fetch'; });
+let depth = 0;
+const nest = () => { if (++depth < 10) setTimeout(nest, 0); else location.href = 'https://kistenbote.example/nach-timern'; };
+setTimeout(nest, 0);
+"""
+LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/spaet'; }, 900);"
+
+
+def case_one_outside_address_per_click(options):
+    """A click whose handler opens five web addresses hands the desktop one and
+    opens no window, the next click one more; what the click's handler starts after its own
+    address (after a fetch, after nested timers) and a navigation 900 ms after
+    a click stay in the window, each with a line in the log."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+
+        def body(session, log):
+            start, windows = session.script(PATH), session.handles()
+            session.script(ADD_BUTTON, "e2e-five", FIVE)
+            for click in (1, 2):
+                click_element(options, session, "#e2e-five")
+                for i in range(1, 5):
+                    wait_dropped(log, f"https://kistenbote.example/klick-{click}-{i}")
+                first = f"https://kistenbote.example/klick-{click}-0"
+                wait_for(f"{first} at the desktop's handler", lambda: first in outside_addresses(root), timeout=15)
+            session.script("document.getElementById('e2e-five').remove()")
+
+            session.script(ADD_BUTTON, "e2e-carried", CARRIED)
+            click_element(options, session, "#e2e-carried")
+            for later in ("nach-fetch", "nach-timern"):
+                wait_dropped(log, f"https://kistenbote.example/{later}")
+            session.script("document.getElementById('e2e-carried').remove()")
+
+            session.script(ADD_BUTTON, "e2e-late", LATE)
+            click_element(options, session, "#e2e-late")
+            wait_dropped(log, "https://kistenbote.example/spaet")
+            time.sleep(0.5)
+            handed = outside_addresses(root)
+            check(handed == ["https://kistenbote.example/klick-1-0", "https://kistenbote.example/klick-2-0",
+                             "https://kistenbote.example/sofort"], f"the desktop was handed {handed}")
+            check(session.handles() == windows and helper(options, "count", TITLE).stdout.strip() == "1",
+                  "window.open of an outside address left a window of its own")
+            check(session.script(PATH) == start, f"the view left its page: {session.url()}")
+            check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message showed")
         logged_driver(options, root, env, body)

@@ -343,3 +343,54 @@ def case_selects_look_like_inputs(options):
         wait_for("the article form", lambda: session.find_css("#af-einheit", required=False))
         compare(session, "article form", "#af-lieferant")
     with_session(options, body)
+
+
+WRITE_LONG_LIST = """
+const [n, done] = arguments;
+const open = indexedDB.open('kistenwart');
+open.onerror = () => done({error: String(open.error)});
+open.onsuccess = () => {
+  const db = open.result;
+  const tx = db.transaction(['sections', 'articles'], 'readwrite');
+  const now = new Date();
+  tx.objectStore('sections').put({id: 1, name: 'Lager', farbe: '#fbbf24', createdAt: now});
+  for (let k = 1; k <= n; k++) {
+    tx.objectStore('articles').put({id: k, artikelnummer: 'L-' + String(k).padStart(3, '0'), name: 'Teil ' + k,
+      sectionId: 1, menge: 10, einheit: 'Stück', mindestbestand: null, lagerort: '', ekPreis: null, vkPreis: null,
+      lieferant: '', gewicht: null, masse: '', bild: null, notiz: '', createdAt: now, updatedAt: now});
+  }
+  tx.oncomplete = () => { db.close(); done({ok: true}); };
+  tx.onerror = () => done({error: String(tx.error)});
+};
+"""
+
+LISTED = "return [...document.querySelectorAll('tbody tr[data-row]')].map(r => r.querySelector('td').innerText)"
+
+
+def case_long_article_list_scrolls(options):
+    """A list of 500 articles puts only the rows near the viewport into the
+    document; scrolling the window brings the last one, and a search then lists
+    its hits whole."""
+    n = 500
+
+    def body(session):
+        wait_for("the database", lambda: session.script(
+            "return indexedDB.databases().then(d => d.some(x => x.name === 'kistenwart'))"))
+        written = session.async_script(WRITE_LONG_LIST, n)
+        check(written.get("ok"), f"articles not written: {written}")
+        session.open_route("/artikel")
+        wait_for("the article list", lambda: "L-001" in session.script(LISTED))
+        shown = session.script(LISTED)
+        check(len(shown) < n, f"all {len(shown)} rows in the document")
+        # The search field holds the focus from the page's start; the window
+        # would scroll back to a focused field it moved out of view.
+        session.script("document.activeElement.blur(); window.scrollTo(0, document.documentElement.scrollHeight)")
+        time.sleep(1)
+        wait_for("the last article after scrolling", lambda: f"L-{n}" in session.script(LISTED))
+        bottom = session.script("const r = [...document.querySelectorAll('tbody tr[data-row]')].pop()"
+                                ".getBoundingClientRect(); return [r.bottom, innerHeight]")
+        check(bottom[0] <= bottom[1] + 1, f"the last row lies below the window: {bottom}")
+        session.script("window.scrollTo(0, 0)")
+        session.send_keys(session.find_css(SEARCH), "l-49")
+        wait_for("the search hits", lambda: session.script(LISTED) == [f"L-{k}" for k in range(490, 500)])
+    with_session(options, body)

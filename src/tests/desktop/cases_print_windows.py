@@ -1,8 +1,8 @@
-"""Desktop case of the print windows' titles: each carries its document's
-title on screen, and the main window keeps its own."""
+"""Desktop cases of the print windows: each carries its document's title on
+screen, the main window keeps its own, and opening one logs no warning."""
 import time
 
-from desktop_e2e import TITLE, check, wait_for, with_session
+from desktop_e2e import ADD_BUTTON, TITLE, check, profile_environment, scratch_folder, wait_for, with_session
 from cases_host import helper
 from cases_pages import ROWS, SPY_ON_PRINT_WINDOWS
 
@@ -49,3 +49,26 @@ def case_print_windows_carry_their_title(options):
         time.sleep(0.5)
         check(helper(options, "describe", TITLE, "5").returncode == 0, "the main window lost its title")
     with_session(options, body)
+
+
+def case_print_window_logs_no_warning(options):
+    """Opening a print window and closing it again logs no GLib warning or
+    critical in the test flavour either."""
+    from cases_outside import logged_driver
+
+    with scratch_folder() as root:
+        def body(session, log):
+            main = session.handles()
+            session.script(ADD_BUTTON, "e2e-print",
+                           "window.__kbPrint = window.open('', '_blank', 'width=420,height=560');"
+                           "window.__kbPrint.document.write('<!doctype html><title>Etikett T-1</title><p>T-1</p>');"
+                           "window.__kbPrint.document.close();")
+            session.click("#e2e-print")
+            wait_for("the print window", lambda: [h for h in session.handles() if h not in main], timeout=15)
+            check(helper(options, "describe", "Etikett T-1", "15").returncode == 0, "no print window on screen")
+            session.script("window.__kbPrint.close()")
+            wait_for("the print window to close", lambda: session.handles() == main, timeout=15)
+            text = log.read_text(errors="replace") if log.exists() else ""
+            noisy = [line for line in text.splitlines() if "CRITICAL" in line or "WARNING" in line]
+            check(not noisy, "the program logged:\n" + "\n".join(noisy))
+        logged_driver(options, root, profile_environment(root), body)

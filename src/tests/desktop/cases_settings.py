@@ -123,12 +123,23 @@ open.onsuccess = () => {
 };
 """
 
+USE_UP_SECTIONS = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const tx = open.result.transaction('sections', 'readwrite'), store = tx.objectStore('sections');
+  store.add({id: 2 ** 53}).onsuccess = () => store.delete(2 ** 53);
+  tx.oncomplete = () => { open.result.close(); done(true); };
+};
+"""
+
 
 def case_settings_restore_checks_fields(options):
     """A backup whose movements lack their texts restores and the journal search
-    works on it; one with an id beyond the key generator's last number is refused
-    with the German message that names its place; after one with ids just below
-    it, the window's database still numbers a new section."""
+    works on it; one with an id above 2^52 is refused with the German message
+    that names its place, and so are an id the engine would read as its
+    neighbour (named as the file holds it) and a day that does not exist; after
+    one with ids at 2^52, the window's database still numbers a new section, and
+    one whose numbers are used up says so in German."""
     roots = []
     t = "2026-12-14T09:30:00.000Z"
     good = {
@@ -144,7 +155,10 @@ def case_settings_restore_checks_fields(options):
         ],
     }
     poisoned = {**good, "articles": [{**good["articles"][0], "id": 2 ** 54}]}
-    top = 2 ** 53 - 1
+    # Python writes the whole number as it is; JSON.parse alone would read 2^53.
+    neighbour = {**good, "movements": [{**good["movements"][0], "id": 2 ** 53 + 1}]}
+    no_day = {**good, "sections": [{**good["sections"][0], "createdAt": "2026-02-30T10:00:00.000Z"}]}
+    top = 2 ** 52
     high = {**good, "sections": [{**good["sections"][0], "id": top}],
             "articles": [{**good["articles"][0], "sectionId": top}]}
 
@@ -153,11 +167,20 @@ def case_settings_restore_checks_fields(options):
         (root / "gut.json").write_text(json.dumps(good), encoding="utf-8")
         (root / "kaputt.json").write_text(json.dumps(poisoned), encoding="utf-8")
         (root / "oben.json").write_text(json.dumps(high), encoding="utf-8")
+        (root / "nachbar.json").write_text(json.dumps(neighbour), encoding="utf-8")
+        (root / "kein-tag.json").write_text(json.dumps(no_day), encoding="utf-8")
         open_settings(session)
 
         restore_file(session, root / "kaputt.json")
         accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „articles“, "
-                              "Position 1: „id“ ist keine gültige Nummer (ganze Zahl von 1 bis 9007199254740992).")
+                              "Position 1: „id“ ist keine gültige Nummer (ganze Zahl von 1 bis 4503599627370496).")
+        restore_file(session, root / "nachbar.json")
+        accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „movements“, "
+                              "Position 1: „id“ 9007199254740993 ist keine gültige Nummer (ganze Zahl von 1 bis "
+                              "4503599627370496).")
+        restore_file(session, root / "kein-tag.json")
+        accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „sections“, "
+                              "Position 1: „createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z).")
 
         setter = restore_file(session, root / "oben.json")
         setter.join(30)
@@ -166,7 +189,15 @@ def case_settings_restore_checks_fields(options):
         session.send_keys(name, "Platten")
         button(session, "Anlegen")
         ids = wait_for("the new section", lambda: (lambda k: k if len(k) == 2 else None)(session.async_script(SECTION_IDS)))
-        check(ids == [top, 2 ** 53], f"section ids after the restore: {ids}")
+        check(ids == [top, top + 1], f"section ids after the restore: {ids}")
+
+        # A generator pushed to its end (as a file with an id of 2^53 did before
+        # restores stopped at 2^52): the add is refused in German, not with the engine's name.
+        session.async_script(USE_UP_SECTIONS)
+        session.send_keys(name, "Fittings")
+        button(session, "Anlegen")
+        accept_alert(session, "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: "
+                              "die Nummern sind aufgebraucht.")
 
         setter = restore_file(session, root / "gut.json")
         setter.join(30)

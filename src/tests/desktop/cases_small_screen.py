@@ -1,5 +1,6 @@
 """Desktop cases on a small screen of their own (1024 x 768, no window manager):
-the windows open inside it, and a print window closes with Ctrl+W."""
+the windows open inside it, and a print window takes the keyboard and closes
+with Ctrl+W."""
 import contextlib
 import json
 import subprocess
@@ -90,9 +91,31 @@ document.body.appendChild(button);
 """
 
 
+PURCHASE_ORDERS = "//button[starts-with(normalize-space(), 'Bestellungen drucken') and not(@disabled)]"
+
+
+def close_with_ctrl_w(options, env, session, before, main_handles, what):
+    """The print window that opened since `before` takes the keyboard by
+    itself (no window manager moves it there) and Ctrl+W closes it; the main
+    window has the keyboard again afterwards."""
+    popup = wait_for(f"{what} on screen", lambda: visible_windows(env) - before, timeout=15)
+    check(len(popup) == 1, f"new windows {popup}")
+    popup = popup.pop()
+    check(on(env, options.close_window, "focused", what, "10").returncode == 0,
+          f"{what} does not hold the keyboard")
+    on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
+    wait_for(f"{what} to close on Ctrl+W", lambda: popup not in visible_windows(env), timeout=10)
+    wait_for("the print window's view to go", lambda: session.handles() == main_handles, timeout=10)
+    check(on(env, options.close_window, "focused", TITLE, "10").returncode == 0,
+          f"the main window does not hold the keyboard after {what} closed")
+    return popup
+
+
 def case_print_window_closes_with_ctrl_w(options):
-    """A print window of 820 x 900 opens inside the small screen and Ctrl+W
-    closes it; Ctrl+W in the main window leaves it open."""
+    """The first print window after a start ("Bestellungen" from the purchasing
+    page) and a later one of 820 x 900 take the keyboard when they open and
+    close with Ctrl+W, on a small screen without a window manager; the later one
+    fits the screen. Ctrl+W in the main window leaves it open."""
     with scratch_folder() as root, own_display(*SMALL) as display:
         env = profile_environment(root)
         env["DISPLAY"] = display
@@ -102,27 +125,24 @@ def case_print_window_closes_with_ctrl_w(options):
             try:
                 session.wait_loaded()
                 main_window = describe(options, env, TITLE)
+                session.load_demo_data()
+                session.open_route("/einkauf")
+                wait_for("the purchasing page", lambda: session.find_xpath(PURCHASE_ORDERS, required=False),
+                         timeout=20)
                 before = visible_windows(env)
                 main_handles = session.handles()
+                session.find_xpath(PURCHASE_ORDERS, click=True)
+                close_with_ctrl_w(options, env, session, before, main_handles, "Bestellungen")
+
                 session.script(POPUP, "Druckprobe", 820, 900)
                 session.click("#e2e-print")
-                wait_for("the print window", lambda: len(session.handles()) == 2, timeout=15)
-                popup = wait_for("the print window on screen", lambda: visible_windows(env) - before, timeout=15)
-                check(len(popup) == 1, f"new windows {popup}")
-                popup = popup.pop()
+                popup = wait_for("the print window", lambda: visible_windows(env) - before, timeout=15).copy().pop()
                 geometry = on(env, "xdotool", "getwindowgeometry", "--shell", popup).stdout
                 size = dict(line.split("=") for line in geometry.split())
                 check(int(size["WIDTH"]) <= 820 and int(size["HEIGHT"]) <= SMALL[1] and
                       int(size["Y"]) + int(size["HEIGHT"]) <= SMALL[1], f"print window geometry {size}")
+                close_with_ctrl_w(options, env, session, before, main_handles, "Druckprobe")
 
-                on(env, "xdotool", "windowfocus", "--sync", popup)
-                on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
-                wait_for("the print window to close", lambda: popup not in visible_windows(env), timeout=10)
-                check(session.handles() == main_handles, f"views left: {session.handles()}")
-
-                main_id = [w for w in before if on(env, "xdotool", "getwindowname", w).stdout.strip() == TITLE]
-                check(main_id, "the main window is not among the visible windows")
-                on(env, "xdotool", "windowfocus", "--sync", main_id[0])
                 on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
                 time.sleep(1)
                 check(on(env, options.close_window, "count", TITLE).stdout.strip() == "1", "Ctrl+W closed the main window")

@@ -40,7 +40,7 @@ def case_outside_links_go_to_the_desktop(options):
 
     def body(session):
         open_route(session, "/impressum", f"a[href='mailto:{MAIL}']")
-        session.click(f"a[href='mailto:{MAIL}']")
+        click_element(options, session, f"a[href='mailto:{MAIL}']")
         handed(f"mailto:{MAIL}")
         time.sleep(0.5)
         check(session.script(PATH) == "/impressum", f"the view left the imprint: {session.url()}")
@@ -49,7 +49,7 @@ def case_outside_links_go_to_the_desktop(options):
         open_route(session, "/", "a[href*='subject=']")
         with_subject = session.script("return document.querySelector(\"a[href*='subject=']\").href")
         check(with_subject.startswith(f"mailto:{MAIL}?subject="), f"landing page link {with_subject}")
-        session.click("a[href*='subject=']")
+        click_element(options, session, "a[href*='subject=']")
         handed(with_subject)
         check(session.script(PATH) == "/", f"the view left the landing page: {session.url()}")
 
@@ -57,7 +57,7 @@ def case_outside_links_go_to_the_desktop(options):
         windows = session.handles()
         web = "https://console.kistenbote.example/settings/keys"
         session.script(LINK, "e2e-web", web, "_blank")
-        session.click("#e2e-web")
+        click_element(options, session, "#e2e-web")
         handed(web)
         time.sleep(0.5)
         check(session.handles() == windows, "a window of the view opened for an outside address")
@@ -65,14 +65,14 @@ def case_outside_links_go_to_the_desktop(options):
         # The same address in the view itself.
         session.script("document.getElementById('e2e-web').remove()")
         session.script(LINK, "e2e-web-here", "https://kistenbote.example/hilfe", "")
-        session.click("#e2e-web-here")
+        click_element(options, session, "#e2e-web-here")
         handed("https://kistenbote.example/hilfe")
         check(session.script(PATH) == "/", f"the view left the landing page: {session.url()}")
 
         # Another program's scheme never leaves the window (cases_outside has the
         # rest, and the message for a web address no program takes).
         session.script(LINK, "e2e-nowhere", "kistenbote-nirgends:lager", "")
-        session.click("#e2e-nowhere")
+        click_element(options, session, "#e2e-nowhere")
         time.sleep(1)
         check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message for a dropped address")
         check(session.script(PATH) == "/", f"the view left the landing page: {session.url()}")
@@ -120,6 +120,25 @@ def click_at(options, point):
                                                           f"^{TITLE}$").stdout.split(), timeout=10)
     xdotool("mousemove", "--sync", "--window", found[0], str(point[0]), str(point[1]))
     xdotool("click", "1")
+
+
+MIDDLE = """
+const el = document.querySelector(arguments[0]);
+el.scrollIntoView({block: 'center', inline: 'center'});
+const r = el.getBoundingClientRect();
+return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+"""
+
+
+def click_element(options, session, css):
+    """A real pointer click on an element of the main view: the host lets an
+    address leave only for input it sees itself, which WebDriver's clicks are not.
+    (No --sync: it waits for a motion that never comes when the pointer is
+    already there.)"""
+    x, y = session.script(MIDDLE, css)
+    found = wait_for("the main window", lambda: xdotool("search", "--onlyvisible", "--name",
+                                                          f"^{TITLE}$").stdout.split(), timeout=10)
+    xdotool("mousemove", "--window", found[0], str(x), str(y), "click", "1")
 
 
 def case_script_dialogs_are_the_programs(options):

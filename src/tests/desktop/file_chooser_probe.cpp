@@ -6,7 +6,12 @@
 // what the user was offered without a way to look into the window from outside.
 // With KISTENBOTE_PROBE_CHOOSE=<n>:<file>, the n-th chooser (from 1) picks that
 // file instead, as a user who selects it and presses "Öffnen".
+// With KISTENBOTE_PROBE_PAGE_SCRIPT=<file>, the body of an async function in
+// that file runs once in the first view's page when its first load has
+// finished (the product runs no test script otherwise); its result goes to
+// standard error as "page script: <result>".
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <string>
 
@@ -65,9 +70,44 @@ std::string fileToChoose(int n)
     return spec.substr(colon + 1);
 }
 
+void onPageScriptDone(GObject* view, GAsyncResult* result, gpointer)
+{
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    gchar* text = value ? jsc_value_to_string(value) : g_strdup(error ? error->message : "?");
+    g_printerr("page script: %s\n", text);
+    g_free(text);
+    if (value)
+        g_object_unref(value);
+    if (error)
+        g_error_free(error);
+}
+
+void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
+{
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(onLoadChanged), nullptr);
+    gchar* body = nullptr;
+    if (!g_file_get_contents(g_getenv("KISTENBOTE_PROBE_PAGE_SCRIPT"), &body, nullptr, nullptr)) {
+        g_printerr("page script: unreadable\n");
+        return;
+    }
+    webkit_web_view_call_async_javascript_function(view, body, -1, nullptr, nullptr, nullptr, nullptr, onPageScriptDone,
+                                                   nullptr);
+    g_free(body);
+}
+
+bool pageScriptPlaced = false;
+
 gboolean onMap(GSignalInvocationHint*, guint, const GValue* values, gpointer)
 {
     GObject* widget = static_cast<GObject*>(g_value_get_object(&values[0]));
+    if (WEBKIT_IS_WEB_VIEW(widget) && !pageScriptPlaced && g_getenv("KISTENBOTE_PROBE_PAGE_SCRIPT")) {
+        pageScriptPlaced = true;
+        g_signal_connect(widget, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+        return TRUE;
+    }
     if (!GTK_IS_FILE_CHOOSER_DIALOG(widget))
         return TRUE;
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(widget);

@@ -90,5 +90,31 @@ TEST(AppAddress, OnlyWebAndMailAddressesTheUserAskedForLeave)
         EXPECT_EQ(judgeOutsideAddress(c.address, c.userAction), c.outcome) << c.address << " user " << c.userAction;
 }
 
+// Only an address that leaves uses the user's gesture up: a refused link or a
+// page's own navigation before it must not cost the user's click its address.
+TEST(AppAddress, OnlyALeavingAddressUsesTheGesture)
+{
+    using enum OutsideAddress;
+    using std::chrono::milliseconds;
+    UserGestures gestures;
+    gestures.buttonDown(milliseconds(1000));
+    gestures.buttonUp(milliseconds(1050));
+    const struct {
+        const char* address;
+        bool pageSaysUser;
+        OutsideAddress outcome;
+    } steps[] = {
+        {"smb://server/share", true, SchemeRefused},      // refused: the gesture stays
+        {"https://example.com/a", false, NotAUserAction}, // the page's own: the gesture stays
+        {"https://example.com/b", true, HandOver},        // the click's one address
+        {"mailto:a@b.de", true, GestureSpent},            // the click has sent its one
+        {"https://example.com/c", true, GestureSpent},
+        {"file:///etc/passwd", true, SchemeRefused},
+    };
+    int ms = 1060;
+    for (const auto& s : steps)
+        EXPECT_EQ(judgeOutsideAddress(s.address, s.pageSaysUser, gestures, milliseconds(ms++)), s.outcome) << s.address;
+}
+
 } // namespace
 } // namespace kistenbote::platform

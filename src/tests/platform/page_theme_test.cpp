@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -72,6 +77,29 @@ TEST(PageTheme, ThemeFileOnDisk)
     EXPECT_EQ(readThemeFile(file), PageTheme::Dark) << "a folder in its place";
     EXPECT_FALSE(writeThemeFile(file, PageTheme::Light)) << "a folder in its place is not replaced";
     EXPECT_FALSE(writeThemeFile(root / "missing" / ThemeFileName, PageTheme::Light));
+    std::filesystem::remove_all(root);
+}
+
+// A file that may grow by 3 bytes only: the first write is short, the next
+// fails with EFBIG. The message names that cause, never an older errno.
+TEST(PageTheme, AFailedWriteNamesItsOwnCause)
+{
+    char pattern[] = "/tmp/kistenbote-theme-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path root(pattern), file = root / ThemeFileName;
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 3;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    errno = ENOTTY; // what some earlier call left behind
+    const auto written = writeThemeFile(file, PageTheme::Light);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.failure().message.find(std::strerror(EFBIG)), std::string::npos) << written.failure().message;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(root), {}), 0) << "no temporary file left";
     std::filesystem::remove_all(root);
 }
 

@@ -40,7 +40,10 @@ run cpp-build cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 run cpp-build cmake --build build -j4
 # The window cases drive a real WebKit under Xvfb, which now and then stalls a
 # navigation; each case gets a second try, and one that fails twice fails.
-run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2
+# Each window case has its own X display and profile, so they run side by
+# side: half the cores, at most four.
+jobs=$(($(nproc) / 2)); [ "$jobs" -ge 1 ] || jobs=1; [ "$jobs" -le 4 ] || jobs=4
+run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2 -j "$jobs"
 
 stage "C++ tests under ASan + UBSan (ctest -LE desktop, then -L host)"
 # The sanitizers make GCC's may-be-uninitialized analysis misfire on moves of
@@ -53,9 +56,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   run ctest-asan ctest --test-dir build-asan --output-on-failure -LE desktop
 # The window cases of the host's own code. Each fails on any report of the
 # sanitizers (src/tests/desktop/with-sanitizer-reports.sh, which also leaves
-# the toolkit's own leaks aside). Each case has its own X display and profile,
-# so they run side by side: half the cores, at most four.
-jobs=$(($(nproc) / 2)); [ "$jobs" -ge 1 ] || jobs=1; [ "$jobs" -le 4 ] || jobs=4
+# the toolkit's own leaks aside), side by side as above.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run ctest-asan-window ctest --test-dir build-asan --output-on-failure -L host -j "$jobs" --repeat until-pass:2
 

@@ -255,14 +255,15 @@ class Run {
 
   async moveClock(op, pre) {
     const s = this.s;
+    const was = s.clock;
     if (op.dt === "day") {
-      const shown = todayCount(pre.movements, s.clock);
       const r = makeRng(op.seed);
       s.clock = localMidnight(s.clock + 24 * 3600_000) + r.int(1_000, 3 * 3600_000);
-      s.todayAlso = [...new Set([...s.todayAlso, shown])];
     } else {
       s.clock += op.dt;
     }
+    // The check's clock jumps: a page may count the old day until the next movement.
+    if (localMidnight(s.clock) !== localMidnight(was)) s.todayAlso = [...new Set([...s.todayAlso, todayCount(pre.movements, was)])];
     await s.applyClock();
   }
 

@@ -1204,6 +1204,7 @@ export class Generator {
   constructor(seed) {
     this.r = makeRng(seed);
     this.deck = [];
+    this.tries = 0;
   }
 
   /** The next step for the state `ctx` ({ s, pre }). */
@@ -1220,14 +1221,18 @@ export class Generator {
     if (!OPS[kind].applies(ctx)) {
       if (kind === "stStart" && ctx.s.view.inventur) {
         this.deck.shift();
+        this.tries = 0;
         return this.next(ctx);
       }
+      // A step that should make the kind apply may do nothing (a filter that lists no article): twice is enough.
       const pre = PREREQ[kind];
-      if (pre && OPS[pre].applies(ctx)) return this.make(pre, pre === "book" ? { tab: "artikel" } : {});
+      if (pre && OPS[pre].applies(ctx) && this.tries++ < 2) return this.make(pre, pre === "book" ? { tab: "artikel" } : {});
       this.deck.shift();
+      this.tries = 0;
       return this.next(ctx);
     }
     this.deck.shift();
+    this.tries = 0;
     return this.make(kind, flags);
   }
 

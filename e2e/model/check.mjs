@@ -179,7 +179,6 @@ class Run {
     const wanted = [this.expectation(name, t)].flat();
     const start = Date.now();
     const end = start + this.settleMs;
-    let first = [];
     for (;;) {
       const actual = await page.evaluate(READERS[name]).catch((err) => ({ view: "unreadable", error: err.message }));
       const diffs = wanted.map((w) => differences(alignWindowed(w.expected, actual), actual));
@@ -188,8 +187,7 @@ class Run {
         wanted[hit].done?.();
         return null;
       }
-      first = diffs[0];
-      if (Date.now() > end) return first;
+      if (Date.now() > end) return diffs[0];
       await new Promise((r) => setTimeout(r, 100));
     }
   }

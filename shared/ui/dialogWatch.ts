@@ -1,7 +1,8 @@
 // Tells a page when the last of its open dialogs has gone, whichever dialog it
 // was: every Modal reports itself to the nearest watcher above it. A dialog
 // that hands over to another in the same render (detail view to booking,
-// scanner to booking) never leaves the page without a dialog.
+// scanner to booking) never leaves the page without a dialog. Also what a page
+// does then with a field that takes the next keys.
 
 import { createContext, useCallback, useContext, useLayoutEffect, useRef } from "react";
 
@@ -42,33 +43,34 @@ export function useAllDialogsClosed(onAllClosed: () => AfterClose | void): Repor
     return () => {
       gone.current = true;
       clearTimeout(timer.current);
-      settle(false);
+      settle(after, false);
     };
   }, []);
-  // The follow-up of the last close, once: `closed` tells whether it still holds.
-  const settle = (closed: boolean) => {
-    const run = after.current;
-    after.current = null;
-    run?.(closed);
-  };
   return useCallback((opened: boolean) => {
     open.current += opened ? 1 : -1;
     clearTimeout(timer.current);
     if (open.current > 0) {
-      settle(false);
+      settle(after, false);
       return;
     }
     queueMicrotask(() => {
       if (gone.current || open.current !== 0) return;
-      settle(false);
+      settle(after, false);
       after.current = latest.current() ?? null;
-      timer.current = setTimeout(() => settle(open.current === 0), 0);
+      timer.current = setTimeout(() => settle(after, open.current === 0), 0);
     });
   }, []);
 }
 
 /** What runs after the closing event: `closed` is false when a dialog opened again or the page went. */
 export type AfterClose = (closed: boolean) => void;
+
+// Runs the follow-up of the last close once: `closed` tells whether it still holds.
+function settle(after: { current: AfterClose | null }, closed: boolean): void {
+  const run = after.current;
+  after.current = null;
+  run?.(closed);
+}
 
 /**
  * For `useAllDialogsClosed`: the field takes the focus with the text it holds

@@ -460,14 +460,17 @@ export class Session {
     await cdp.send("Debugger.resume");
     await cdp.send("Debugger.disable");
     this.frozen.delete(name);
-    const probe = await page.evaluate(() => {
+    const probe = await page.evaluate((from) => {
       document.dispatchEvent(new Event("resume"));
       const p = window.__kbFreezeProbe;
       clearInterval(p.timer);
+      const now = performance.now();
+      // The longest stretch from "freeze" to now in which the probe's timer never ran.
+      const times = [from, ...p.ticks, now];
       let gap = 0;
-      for (let i = 1; i < p.ticks.length; i++) gap = Math.max(gap, p.ticks[i] - p.ticks[i - 1]);
-      return { gap, resumed: p.resumed, now: performance.now() };
-    });
+      for (let i = 1; i < times.length; i++) gap = Math.max(gap, times[i] - times[i - 1]);
+      return { gap, resumed: p.resumed, now };
+    }, info.at);
     this.frozenSpans[name] = [...(this.frozenSpans[name] ?? []), { from: info.at, to: probe.now }];
     // Timers stood still for the time the tab was frozen, and the page heard it resume.
     if (probe.resumed !== 1 || probe.gap < frozenMs - 250) {

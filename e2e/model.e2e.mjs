@@ -1,5 +1,5 @@
 // The model check in its short form: one fixed seed, a sequence of every kind
-// of write a user can make, the five watched pages compared with the database
+// of write a user can make, the six watched pages compared with the database
 // after each step. The long form: node e2e/model/run.mjs --seed N --steps M.
 import { test } from "./lib/harness.mjs";
 import { runModel } from "./model/check.mjs";

@@ -1,9 +1,9 @@
 # C++ tests of the desktop host, sourced by scripts/test.sh (which defines
 # `stage` and `run`): a configure with BUILD_TESTING=OFF that must not look
 # for any test tool, the Release build with ctest, the same tests under
-# AddressSanitizer + UndefinedBehaviorSanitizer (without the window tests
-# labelled "desktop", but for closing during a request flood), and a bounded
-# libFuzzer run over the serving core.
+# AddressSanitizer + UndefinedBehaviorSanitizer (of the window tests labelled
+# "desktop", the ones labelled "host", which run the host's own window code),
+# and a bounded libFuzzer run over the serving core.
 # Expects the web export in .next-export/.
 
 stage "configure without tests (BUILD_TESTING=OFF)"
@@ -40,9 +40,12 @@ run cpp-build cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 run cpp-build cmake --build build -j4
 # The window cases drive a real WebKit under Xvfb, which now and then stalls a
 # navigation; each case gets a second try, and one that fails twice fails.
-run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2
+# Each window case has its own X display and profile, so they run side by
+# side: half the cores, at most four.
+jobs=$(($(nproc) / 2)); [ "$jobs" -ge 1 ] || jobs=1; [ "$jobs" -le 4 ] || jobs=4
+run ctest ctest --test-dir build --output-on-failure --repeat until-pass:2 -j "$jobs"
 
-stage "C++ tests under ASan + UBSan (ctest -LE desktop)"
+stage "C++ tests under ASan + UBSan (ctest -LE desktop, then -L host)"
 # The sanitizers make GCC's may-be-uninitialized analysis misfire on moves of
 # std::variant alternatives it cannot tell apart; the Release build keeps the warning.
 run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BENCH=OFF \
@@ -51,10 +54,11 @@ run asan-build cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKISTENBOTE_BE
 run asan-build cmake --build build-asan -j4
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run ctest-asan ctest --test-dir build-asan --output-on-failure -LE desktop
-# The one window case that is about the host's own threads: closing during a
-# flood of requests. The toolkit's own allocations are not leak-checked.
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run ctest-asan-window ctest --test-dir build-asan --output-on-failure -R '^desktop\.close_during_request_flood$'
+# The window cases of the host's own code. Each fails on any report of the
+# sanitizers (src/tests/desktop/with-sanitizer-reports.sh, which also leaves
+# the toolkit's own leaks aside), side by side as above.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run ctest-asan-window ctest --test-dir build-asan --output-on-failure -L host -j "$jobs" --repeat until-pass:2
 
 stage "fuzzing resolveAsset/serveAppRequest (libFuzzer, 60 s)"
 cpp_fuzz() {

@@ -8,7 +8,7 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev libbrotli-dev libssl-dev brotli
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth webkit2gtk-driver dbus chromium python3 xdotool x11-utils
-  fonts-urw-base35 # the sans many desktops put in for Arial; its ligature turns "Nr." into "№" (desktop.nr_shows_as_typed)
+  fonts-urw-base35 # Nimbus Sans, whose ligature turns "Nr." into "№": desktop.nr_shows_as_typed brings it (ligature-fonts.conf)
   nodejs npm
 )
 

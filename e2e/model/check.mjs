@@ -4,12 +4,21 @@
 
 import { Session, WATCHED } from "./session.mjs";
 import { READERS } from "./read.mjs";
-import { expectArticles, expectDashboard, expectPurchasing, expectSettings, expectStocktake, todayCount } from "./expect.mjs";
+import { expectArticles, expectDashboard, expectJournal, expectPurchasing, expectSettings, expectStocktake, todayCount } from "./expect.mjs";
+import { FlashModel } from "./flash.mjs";
 import { Generator, runStep } from "./ops.mjs";
 import { localMidnight } from "./format.mjs";
 import { makeRng } from "./rng.mjs";
 
 const ARTICLES_VIEW = { suche: "", sectionId: null, nurKritische: false, sortKey: "nummer" };
+const JOURNAL_VIEW = { typ: "alle", suche: "" };
+
+// The purchasing page's change key: two counts, which an edited article leaves as they were.
+const changeKey = (t) => t.movements.length + 100000 * t.articles.length;
+// What the purchasing page computed its suggestions from: the tables and the clock then.
+const basisOf = (t, clock) => ({ t, clock, key: changeKey(t) });
+// How long a page may show the other of two allowed states before the check takes it.
+const EITHER_MS = 2500;
 
 /** About 09:00 local time on a December morning, moved by the seed so runs differ in their times. */
 export function startClock(seed) {
@@ -89,18 +98,28 @@ class Run {
 
   async start(seed) {
     const s = (this.s = new Session({ base: this.base, clock: startClock(seed), settleMs: this.settleMs, log: this.log }));
-    s.view = { artikel: { ...ARTICLES_VIEW }, einkauf: null, inventur: null };
+    s.view = { artikel: { ...ARTICLES_VIEW }, einkauf: null, inventur: null, bewegungen: { ...JOURNAL_VIEW } };
     s.exports = [];
     s.todayAlso = [];
     s.pageOpened = (name) => this.pageOpened(name);
     await s.open();
+    s.einkaufBasis = basisOf(await s.readDb(), s.clock);
+    s.einkaufEither = null;
+    s.flash = new FlashModel(await s.tabs.einstellungen.evaluate(() => performance.now()));
   }
 
   // A page that opens again forgets what the check had typed into it.
   async pageOpened(name) {
     const s = this.s;
     if (name === "artikel") s.view.artikel = { ...ARTICLES_VIEW };
-    if (name === "einkauf") s.view.einkauf = null;
+    if (name === "bewegungen") s.view.bewegungen = { ...JOURNAL_VIEW };
+    if (name === "einkauf") {
+      // Each visit computes afresh, from the tables as they are then.
+      s.view.einkauf = null;
+      s.einkaufBasis = basisOf(await s.readDb(), s.clock);
+      s.einkaufEither = null;
+    }
+    if (name === "einstellungen") s.flash = new FlashModel(await s.tabs.einstellungen.evaluate(() => performance.now()));
     if (name === "dashboard") s.todayAlso = [];
     if (name === "inventur") {
       // The page reads window storage when it opens; a stocktake the history holds counts as finished.
@@ -128,48 +147,73 @@ class Run {
       case "artikel":
         return { expected: expectArticles(t, s.view.artikel) };
       case "einkauf": {
-        const { expected, state } = expectPurchasing(t, s.clock, s.view.einkauf);
-        return { expected, done: () => (s.view.einkauf = state) };
+        // The suggestions as last computed: when a movement or an article was
+        // added or removed, or the page opened; an edited article waits.
+        // After a restore that kept both counts either may show.
+        return [s.einkaufEither, s.einkaufBasis].filter(Boolean).map((basis) => {
+          const { expected, state } = expectPurchasing(basis.t, basis.clock, s.view.einkauf);
+          return {
+            expected,
+            done: () => {
+              s.view.einkauf = state;
+              s.einkaufBasis = basis;
+              s.einkaufEither = null;
+            },
+          };
+        });
       }
       case "inventur":
         return { expected: expectStocktake(t, s.view.inventur) };
       case "einstellungen":
         return { expected: expectSettings(t) };
+      case "bewegungen":
+        return { expected: expectJournal(t, s.view.bewegungen) };
     }
   }
 
   // Polls the page until it shows what the database says, or the time is up.
+  // Where two states are allowed, the first is waited for a moment before
+  // the other is taken.
   async settle(name, t) {
     const page = this.s.tabs[name];
-    const { expected, done } = this.expectation(name, t);
-    const end = Date.now() + this.settleMs;
-    let diffs = [];
-    let actual;
+    const wanted = [this.expectation(name, t)].flat();
+    const start = Date.now();
+    const end = start + this.settleMs;
     for (;;) {
-      actual = await page.evaluate(READERS[name]).catch((err) => ({ view: "unreadable", error: err.message }));
-      diffs = differences(alignWindowed(expected, actual), actual);
-      if (diffs.length === 0) {
-        done?.();
+      const actual = await page.evaluate(READERS[name]).catch((err) => ({ view: "unreadable", error: err.message }));
+      const diffs = wanted.map((w) => differences(alignWindowed(w.expected, actual), actual));
+      const hit = diffs.findIndex((d) => d.length === 0);
+      if (hit === 0 || (hit > 0 && Date.now() - start > EITHER_MS)) {
+        wanted[hit].done?.();
         return null;
       }
-      if (Date.now() > end) return diffs;
+      if (Date.now() > end) return diffs[0];
       await new Promise((r) => setTimeout(r, 100));
     }
   }
 
-  async compare(step, t) {
+  async compare(step, t, { missed = false } = {}) {
     let stop = false;
-    await this.s.showAll();
+    // Each tab as it stands, visible or not: hidden tabs follow other tabs'
+    // writes too. Only a write whose report never went out may wait until
+    // the user comes back to a tab, which the check does for each tab then.
+    if (missed) await this.s.show(this.pages);
     await Promise.all(
       this.pages.map(async (name) => {
         const diffs = await this.settle(name, t);
+        if (name === "einstellungen" && (await this.flashProblems(step))) stop = true;
         if (!diffs) return;
         const text = diffs.map((d) => `${d.path}: expected ${JSON.stringify(d.expected)}, shown ${JSON.stringify(d.shown)}`).join("\n");
         if (this.fail(step, signatureOf(name, diffs), `${name} differs from the database:\n${text}`)) stop = true;
         if (stop) return;
         // Read afresh, the page must agree; then the run goes on from there.
-        await this.s.reload(name);
-        await this.pageOpened(name);
+        try {
+          await this.s.reload(name);
+          await this.pageOpened(name);
+        } catch (err) {
+          if (this.fail(step, `${name}:reload`, `${name} did not open again: ${String(err.message ?? err).split("\n")[0]}`)) stop = true;
+          return;
+        }
         const again = await this.settle(name, t);
         if (again) {
           const more = again.map((d) => `${d.path}: expected ${JSON.stringify(d.expected)}, shown ${JSON.stringify(d.shown)}`).join("\n");
@@ -178,6 +222,20 @@ class Run {
       }),
     );
     return stop;
+  }
+
+  // The settings tab's flash box over the time since the last look.
+  flashProblems(step) {
+    return this.s.tabs.einstellungen
+      .evaluate(() => ({ log: window.__kbFlashLog ?? [], now: performance.now() }))
+      .then(({ log, now }) => {
+        let stop = false;
+        for (const p of this.s.flash.problems(log, now, this.s.frozenSpans.einstellungen)) {
+          if (this.fail(step, "einstellungen:flash", p)) stop = true;
+        }
+        return stop;
+      })
+      .catch(() => false);
   }
 
   // After a step that broke off, every page is opened anew so the next step starts clean.
@@ -195,14 +253,15 @@ class Run {
 
   async moveClock(op, pre) {
     const s = this.s;
+    const was = s.clock;
     if (op.dt === "day") {
-      const shown = todayCount(pre.movements, s.clock);
       const r = makeRng(op.seed);
       s.clock = localMidnight(s.clock + 24 * 3600_000) + r.int(1_000, 3 * 3600_000);
-      s.todayAlso = [...new Set([...s.todayAlso, shown])];
     } else {
       s.clock += op.dt;
     }
+    // The check's clock jumps: a page may count the old day until the next movement.
+    if (localMidnight(s.clock) !== localMidnight(was)) s.todayAlso = [...new Set([...s.todayAlso, todayCount(pre.movements, was)])];
     await s.applyClock();
   }
 
@@ -237,7 +296,13 @@ class Run {
         for (const e of s.pageErrors.splice(0)) if (this.fail(i, "pageerror", e)) return this.result(seed);
         const post = await s.readDb();
         if (post.movements.length !== pre.movements.length || maxId(post.movements) !== maxId(pre.movements)) s.todayAlso = [];
-        const stop = await this.compare(i, post);
+        // The purchasing page computes again once a movement or an article was
+        // added or removed; a restore replaces records, which it may take as that.
+        if (changeKey(post) !== s.einkaufBasis.key) {
+          s.einkaufBasis = basisOf(post, s.clock);
+          s.einkaufEither = null;
+        } else if (ctx.replaced) s.einkaufEither = basisOf(post, s.clock);
+        const stop = await this.compare(i, post, { missed: !!ctx.missed });
         this.log(`${String(i).padStart(4)} ${said} (${t1 - t0} ms; pages ${Date.now() - t1} ms)`);
         if (stop) return this.result(seed);
       }

@@ -271,3 +271,38 @@ export function expectSettings(t) {
   for (const a of t.articles) counts.set(a.sectionId, (counts.get(a.sectionId) ?? 0) + 1);
   return { sections: t.sections.map((s) => [s.name, `${counts.get(s.id) ?? 0} Artikel`]) };
 }
+
+export const MOVEMENT_LABELS = { zugang: "Zugang", entnahme: "Entnahme", inventur: "Inventur", neu: "Neu angelegt", korrektur: "Korrektur", import: "Import" };
+export const JOURNAL_TYPES = ["alle", ...Object.keys(MOVEMENT_LABELS)];
+const squash = (text) => text.replace(/[ \t\n\r]+/g, " ").trim();
+
+/** The movements the journal lists for its filters: of the 300 newest, those of the kind whose label or note holds the text. */
+export function journalRows(movements, view) {
+  const needle = view.suche.trim().toLowerCase();
+  return newestFirst(movements)
+    .slice(0, 300)
+    .filter((m) => (view.typ === "alle" || m.typ === view.typ) && (needle === "" || m.label.toLowerCase().includes(needle) || m.notiz.toLowerCase().includes(needle)));
+}
+
+/** The journal: its rows, the empty row, the footer line and its two filters. */
+export function expectJournal(t, view) {
+  const rows = journalRows(t.movements, view);
+  return {
+    view: "journal",
+    typ: view.typ,
+    suche: view.suche,
+    rows: rows.map((m) => ({
+      time: formatDateTime(m.createdAt),
+      label: squash(m.label),
+      up: m.delta >= 0,
+      typ: MOVEMENT_LABELS[m.typ] ?? m.typ,
+      notiz: squash(m.notiz) || "–",
+      von: squash(m.von ?? "") || "–",
+      menge: signedQuantity(m.delta, m.einheit),
+      bestand: `${formatNumber(m.neuerBestand)} ${m.einheit}`,
+      storno: m.typ !== "neu" && m.delta !== 0,
+    })),
+    empty: rows.length === 0 ? "Keine Bewegungen gefunden." : null,
+    footer: `${rows.length} Bewegung(en) · es werden die letzten 300 angezeigt`,
+  };
+}

@@ -9,7 +9,7 @@ import { byFrac, makeRng } from "./rng.mjs";
 import { API_KEY, OpError, ROUTES, VENDOR, WATCHED } from "./session.mjs";
 import { formatDateTime, formatMoney, formatNumber, parseDecimal, plainDecimal, round3 } from "./format.mjs";
 import { READERS } from "./read.mjs";
-import { byNumber, isCounted, listedArticles, newestFirst, SORT_KEYS, stocktakePositions, suggestions, uniqueByNumber } from "./expect.mjs";
+import { byNumber, isCounted, journalRows, JOURNAL_TYPES, listedArticles, newestFirst, SORT_KEYS, stocktakePositions, suggestions, uniqueByNumber } from "./expect.mjs";
 
 const UNITS = ["Stück", "m", "m²", "kg", "Liter", "Platte", "Stange", "Rolle", "Paket", "Paar"];
 const COLOURS = ["#fbbf24", "#38bdf8", "#a78bfa", "#34d399", "#f87171", "#f472b6", "#fb923c", "#94a3b8"];
@@ -129,6 +129,21 @@ async function writeWhileAsked(ctx, label, write) {
     ctx.extra.push({ what: "a write in another tab waits for the question", detail: `${label} did not complete within 4 s while the question was open` });
   }
   return { done, during: first !== null };
+}
+
+// The settings tab's flash box: a message the next action there gives, and whether it came.
+async function flashGiven(s, text) {
+  return s.flash.given(text, await s.tabs.einstellungen.evaluate(() => performance.now()));
+}
+
+async function flashCame(s, show, what, timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const log = await s.tabs.einstellungen.evaluate(() => window.__kbFlashLog ?? []);
+    if (s.flash.came(log, show)) return;
+    if (Date.now() > end) throw new OpError(`effect:${what}`, `no flash "${show.text}"`);
+    await sleep(50);
+  }
 }
 
 // ---- the steps ----
@@ -492,23 +507,25 @@ export const OPS = {
     },
   },
 
-  // The journal in a second tab: cancel a movement by its counter-booking.
+  // The journal, in a second tab or in the watched one with its filters: cancel a movement by its counter-booking.
   cancel: {
     applies: ({ pre }) => newestFirst(pre.movements).slice(0, 300).some((m) => m.typ !== "neu" && m.delta !== 0),
     async run(ctx, op, r) {
       const { s, pre } = ctx;
-      const shown = newestFirst(pre.movements).slice(0, 300);
+      const inJournal = op.tab === "bewegungen";
+      const tab = inJournal ? "bewegungen" : "worker";
+      const shown = inJournal ? journalRows(pre.movements, s.view.bewegungen) : newestFirst(pre.movements).slice(0, 300);
       const cand = shown.map((m, i) => [m, i]).filter(([m]) => m.typ !== "neu" && m.delta !== 0).slice(0, 40);
       if (cand.length === 0) return "nothing to cancel";
       const [m, i] = byFrac(cand, r.next());
-      const page = await s.workerAt("bewegungen");
+      const page = inJournal ? await s.front("bewegungen") : await s.workerAt("bewegungen");
       const row = page.locator("main tbody tr").nth(i);
       await row.waitFor();
       const label = (await row.locator("td").nth(1).textContent()).trim();
       if (label !== m.label) throw new OpError("journal row not where the journal puts it", `${JSON.stringify(label)} vs ${JSON.stringify(m.label)}`);
       const article = pre.articles.find((a) => a.id === m.articleId);
       s.expectDialogs(
-        "worker",
+        tab,
         article
           ? [{ type: "confirm", message: `Buchung stornieren?\n${m.label}: ${m.delta > 0 ? "+" : ""}${formatNumber(m.delta)} ${m.einheit}\n\nEs wird eine Gegenbuchung (Korrektur) erstellt.` }]
           : [{ type: "alert", message: "Der Artikel existiert nicht mehr – Storno nicht möglich." }],
@@ -518,7 +535,7 @@ export const OPS = {
       const listed = listedArticles(pre.articles, s.view.artikel);
       const other = op.concurrent && article ? listed.slice(0, 15).map((x, j) => [x, j]).find(([x]) => x.id !== article.id) : null;
       if (other) {
-        const plan = s.expected.get("worker").at(-1);
+        const plan = s.expected.get(tab).at(-1);
         plan.during = async () => {
           const [x, j] = other;
           const a = await s.front("artikel");
@@ -528,7 +545,7 @@ export const OPS = {
         };
       }
       await row.getByRole("button", { name: "Buchung stornieren (Gegenbuchung erstellen)" }).click({ timeout: 60000 });
-      await s.dialogsDone("worker", 30000);
+      await s.dialogsDone(tab, 30000);
       if (pending) {
         const booked = await pending.done;
         if (!booked.ok) throw booked.err;
@@ -537,7 +554,30 @@ export const OPS = {
       if (article) await checkBooked(s, pre, bookingEffect(article, -m.delta, "korrektur", `Storno der Buchung vom ${formatDateTime(m.createdAt)}`), "cancel");
       else await sleep(200);
       if (op.close) await s.closeWorker();
-      return `cancel ${m.typ} ${formatNumber(m.delta)} of ${JSON.stringify(m.label)}${article ? "" : " (article gone: refused)"}${other ? `, a receipt on ${other[0].artikelnummer} in artikel while asked` : ""}`;
+      return `cancel ${m.typ} ${formatNumber(m.delta)} of ${JSON.stringify(m.label)}${inJournal ? " in bewegungen" : ""}${article ? "" : " (article gone: refused)"}${other ? `, a receipt on ${other[0].artikelnummer} in artikel while asked` : ""}`;
+    },
+  },
+
+  // The watched journal's kind filter or search text.
+  journal: {
+    applies: () => true,
+    async run(ctx, op, r) {
+      const { s, pre } = ctx;
+      const page = await s.front("bewegungen");
+      const v = s.view.bewegungen;
+      if (r.chance(0.45)) {
+        const typ = r.pick(JOURNAL_TYPES);
+        await page.getByRole("combobox", { name: "Typ" }).selectOption(typ);
+        s.view.bewegungen = { ...v, typ };
+        return `journal kind ${typ}`;
+      }
+      const m = byFrac(newestFirst(pre.movements).slice(0, 30), r.next());
+      const text = m
+        ? r.pick([m.label.slice(0, 3).toLowerCase(), ` ${m.label.slice(-6).toUpperCase()} `, m.notiz.slice(0, 7), "storno", "AUFTRAG", "zz", ""])
+        : r.pick(["", "zz"]);
+      await page.getByPlaceholder("Artikel oder Notiz suchen …", { exact: true }).fill(text);
+      s.view.bewegungen = { ...v, suche: text };
+      return `journal search ${JSON.stringify(text)}`;
     },
   },
 
@@ -572,6 +612,8 @@ export const OPS = {
         return `${said}, tab closed in the middle of the import (nothing stored)`;
       }
       if (op.close === "lost") {
+        // No tab hears of this write until it looks again.
+        ctx.missed = true;
         await page.evaluate(() => (window.__kbCut = true));
         await page.getByTestId("csv-file").setInputFiles({ name: "artikel.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
         await page.waitForFunction(() => window.__kbCutDone === true, null, { timeout: 30000 }).catch(() => {
@@ -597,11 +639,15 @@ export const OPS = {
           throw new OpError("effect:csv", `no flash "${flash}"`);
         });
         await s.closeWorker();
-      } else {
+      } else if (inWorker) {
         await page.getByTestId("csv-file").setInputFiles({ name: "artikel.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
         await page.getByText(flash, { exact: true }).waitFor({ timeout: 30000 }).catch(() => {
           throw new OpError("effect:csv", `no flash "${flash}"`);
         });
+      } else {
+        const show = await flashGiven(s, flash);
+        await page.getByTestId("csv-file").setInputFiles({ name: "artikel.csv", mimeType: "text/csv", buffer: Buffer.from(text) });
+        await flashCame(s, show, "csv");
       }
       const post = await s.waitDb((t) => t.articles.length >= pre.articles.length + angelegt, "imported articles", 20000);
       expectEqual("csv articles", post.articles.length - pre.articles.length, angelegt);
@@ -619,6 +665,9 @@ export const OPS = {
       const doc =
         variant === "same" ? sameIdsOtherContent(r, pre, s.clock) : variant === "export" ? JSON.parse(byFrac(s.exports, r.next())) : syntheticShop(r, s.clock);
       const page = await s.front("einstellungen");
+      // Every record is replaced, whether or not the counts change.
+      ctx.replaced = true;
+      const show = await flashGiven(s, "Sicherung erfolgreich wiederhergestellt. ✓");
       s.expectDialogs("einstellungen", [{ type: "confirm", message: /^Achtung: Die Wiederherstellung ERSETZT alle vorhandenen Daten/ }]);
       await page.getByTestId("restore-file").setInputFiles({ name: "sicherung.json", mimeType: "application/json", buffer: Buffer.from(JSON.stringify(doc, null, 2)) });
       await s.dialogsDone("einstellungen");
@@ -628,9 +677,8 @@ export const OPS = {
         const t = await s.readDb();
         throw new OpError("effect:restore", `database differs from the backup: ${firstDifference(restoredTables(t), want)}`);
       });
-      await page.getByText("Sicherung erfolgreich wiederhergestellt. ✓", { exact: true }).first().waitFor({ timeout: 5000 }).catch(() => {
-        throw new OpError("effect:restore", "no success flash");
-      });
+      // A message given less than 4000 ms after another goes when the other's time is up: it may be gone already.
+      await flashCame(s, show, "restore", 5000);
       return `restore ${variant} (${doc.articles.length} articles, ${doc.movements.length} movements)`;
     },
   },
@@ -659,6 +707,8 @@ export const OPS = {
     async run(ctx) {
       const { s } = ctx;
       const page = await s.front("einstellungen");
+      ctx.replaced = true;
+      const show = await flashGiven(s, "Alle Daten wurden gelöscht.");
       s.expectDialogs("einstellungen", [
         { type: "confirm", message: "Wirklich ALLE Daten löschen? (Sektionen, Artikel, Bewegungen, Inventuren)" },
         { type: "confirm", message: /^Letzte Warnung: Das kann nicht rückgängig gemacht werden/ },
@@ -671,6 +721,7 @@ export const OPS = {
         if (i > 40) throw new OpError("effect:deleteAll", "the running stocktake stayed in window storage");
         await sleep(50);
       }
+      await flashCame(s, show, "deleteAll", 5000);
       return "delete all data";
     },
   },
@@ -916,11 +967,12 @@ export const OPS = {
     async run(ctx, op, r) {
       const { s } = ctx;
       const name = byFrac(WATCHED, r.next());
-      const via = r.pick(["bewegungen", ...WATCHED.filter((w) => w !== name)]);
+      const via = r.pick(["ki", ...WATCHED.filter((w) => w !== name)]);
       const page = await s.front(name);
-      await page.getByRole("link", { name: ROUTES[via].nav, exact: true }).click();
+      const nav = (route) => page.getByRole("navigation").getByRole("link", { name: ROUTES[route].nav, exact: true });
+      await nav(via).click();
       await s.waitReady(page, via);
-      await page.getByRole("link", { name: ROUTES[name].nav, exact: true }).click();
+      await nav(name).click();
       await s.waitReady(page, name);
       await s.pageOpened(name);
       return `${name} goes to ${via} and back`;
@@ -931,12 +983,13 @@ export const OPS = {
   einkauf: {
     applies: ({ s }) => (s.view.einkauf?.ids.length ?? 0) > 0,
     async run(ctx, op, r) {
-      const { s, pre } = ctx;
+      const { s } = ctx;
       const page = await s.front("einkauf");
       const st = s.view.einkauf;
       const i = Math.floor(r.next() * Math.min(st.ids.length, 12));
       const id = st.ids[i];
-      const a = pre.articles.find((x) => x.id === id);
+      // The row shows the article as it stood when the suggestions were computed.
+      const a = s.einkaufBasis.t.articles.find((x) => x.id === id);
       const row = page.locator("main tbody tr[data-row]").nth(i);
       const nummer = (await row.locator("td").nth(1).locator("div").nth(1).textContent()).trim();
       if (nummer !== a.artikelnummer) throw new OpError("purchasing row not where the list puts it", `${nummer} vs ${a.artikelnummer}`);
@@ -1127,7 +1180,8 @@ const DECK = [
   ["edit", {}], ["edit", {}], ["edit", {}],
   ["delete", {}],
   ["secAdd", {}], ["secRename", {}], ["secDelete", {}],
-  ["cancel", {}], ["cancel", { close: true }], ["cancel", { concurrent: true }],
+  ["cancel", {}], ["cancel", { close: true }], ["cancel", { concurrent: true }], ["cancel", { tab: "bewegungen" }],
+  ["journal", {}], ["journal", {}],
   ["csv", { tab: "einstellungen", rows: 8 }], ["csv", { tab: "worker", rows: 30 }], ["csv", { tab: "worker", rows: 150, close: "after" }], ["csv", { tab: "worker", rows: 150, close: "lost" }], ["csv", { tab: "einstellungen", rows: 60 }], ["csv", { tab: "worker", rows: 120, close: "mid" }],
   ["restore", { variant: "same" }], ["restore", { variant: "same" }], ["restore", { variant: "export" }], ["restore", { variant: "synthetic" }],
   ["export", {}],
@@ -1150,6 +1204,7 @@ export class Generator {
   constructor(seed) {
     this.r = makeRng(seed);
     this.deck = [];
+    this.tries = 0;
   }
 
   /** The next step for the state `ctx` ({ s, pre }). */
@@ -1166,14 +1221,18 @@ export class Generator {
     if (!OPS[kind].applies(ctx)) {
       if (kind === "stStart" && ctx.s.view.inventur) {
         this.deck.shift();
+        this.tries = 0;
         return this.next(ctx);
       }
+      // A step that should make the kind apply may do nothing (a filter that lists no article): twice is enough.
       const pre = PREREQ[kind];
-      if (pre && OPS[pre].applies(ctx)) return this.make(pre, pre === "book" ? { tab: "artikel" } : {});
+      if (pre && OPS[pre].applies(ctx) && this.tries++ < 2) return this.make(pre, pre === "book" ? { tab: "artikel" } : {});
       this.deck.shift();
+      this.tries = 0;
       return this.next(ctx);
     }
     this.deck.shift();
+    this.tries = 0;
     return this.make(kind, flags);
   }
 

@@ -150,7 +150,43 @@ function readSettings() {
   return { sections };
 }
 
+// Runs in the page.
+function readJournal() {
+  const t = (el) => (el ? el.textContent.replace(/[ \t\n\r]+/g, " ").trim() : null);
+  const main = document.querySelector("main");
+  if (t(main?.querySelector("h1")) !== "Bewegungen") return { view: "loading" };
+  const footer = [...main.querySelectorAll("p")].map(t).find((s) => / Bewegung\(en\) · es werden die letzten 300 angezeigt$/.test(s));
+  const body = main.querySelector("tbody");
+  if (!footer || !body) return { view: "loading" };
+  const emptyCell = body.querySelector("td[colspan]");
+  const rows = [...body.querySelectorAll("tr")]
+    .filter((tr) => !tr.querySelector("td[colspan]"))
+    .map((tr) => {
+      const td = tr.children;
+      return {
+        time: t(td[0]),
+        label: t(td[1]),
+        up: !!td[1].querySelector("svg.lucide-arrow-up-right"),
+        typ: t(td[2]),
+        notiz: t(td[3]),
+        von: t(td[4]),
+        menge: t(td[5]),
+        bestand: t(td[6]),
+        storno: !!td[7]?.querySelector('button[title="Buchung stornieren (Gegenbuchung erstellen)"]'),
+      };
+    });
+  return {
+    view: "journal",
+    typ: main.querySelector("select")?.value ?? null,
+    suche: main.querySelector('input[placeholder="Artikel oder Notiz suchen …"]')?.value ?? null,
+    rows,
+    empty: emptyCell ? t(emptyCell) : null,
+    footer,
+  };
+}
+
 export const READERS = {
+  bewegungen: readJournal,
   dashboard: readDashboard,
   artikel: readArticles,
   einkauf: readPurchasing,

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// The model check at length: generated sequences of writes with the five
+// The model check at length: generated sequences of writes with the six
 // watched pages compared with the database after every step, each failure
 // shrunk to its shortest sequence.
 //

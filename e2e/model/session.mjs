@@ -1,4 +1,4 @@
-// One run of the model check: a fresh browser profile with the five watched
+// One run of the model check: a fresh browser profile with the six watched
 // pages open in their own tabs, a worker tab for writes from a second tab, a
 // clock the check moves on by hand, the window dialogs answered by plan, and
 // the AI vendor's host answered by a script (nothing leaves the machine).
@@ -6,7 +6,7 @@
 import { launchFreshContext } from "../lib/browser.mjs";
 import { DB_NAME } from "../lib/app.mjs";
 
-export const WATCHED = ["dashboard", "artikel", "einkauf", "inventur", "einstellungen"];
+export const WATCHED = ["dashboard", "artikel", "einkauf", "inventur", "einstellungen", "bewegungen"];
 
 // Heading each route shows once rendered, and its sidebar entry.
 export const ROUTES = {
@@ -74,6 +74,22 @@ function visibilityInit() {
     document.dispatchEvent(new Event("visibilitychange"));
     window.dispatchEvent(new Event(on ? "focus" : "blur"));
   };
+}
+
+// Runs in the settings tab: every change of the flash box (its text, or null
+// when it is gone) with the page's own time, so the check can tell when a
+// message came and went without having to look at the right moment.
+function flashInit() {
+  const log = (window.__kbFlashLog = []);
+  let last = null;
+  const note = () => {
+    const box = document.querySelector("main [role=status]");
+    const text = box ? box.textContent : null;
+    if (text === last) return;
+    last = text;
+    log.push({ t: performance.now(), text });
+  };
+  new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true });
 }
 
 // Runs in a worker tab, to stand for a tab that goes away in the middle of a
@@ -160,6 +176,8 @@ export class Session {
     this.tabs = {};
     this.cdp = {};
     this.frozen = new Set();
+    this.frozenAt = {};
+    this.frozenSpans = {}; // tab → spans of page time in which it was frozen
     this.worker = null;
     this.expected = new Map(); // page → planned dialog answers
     this.problems = []; // dialog surprises, stray requests
@@ -186,9 +204,9 @@ export class Session {
     return page;
   }
 
-  /** Every watched tab shown, as to a user who looks at each window after a step. */
-  async showAll() {
-    await Promise.all(Object.entries(this.tabs).filter(([n]) => !this.frozen.has(n)).map(([, p]) => setVisible(p, true)));
+  /** These watched tabs shown, as to a user who switches to each of them. */
+  async show(names) {
+    await Promise.all(names.filter((n) => !this.frozen.has(n)).map((n) => setVisible(this.tabs[n], true)));
   }
 
   url(path) {
@@ -214,6 +232,7 @@ export class Session {
       const page = await context.newPage();
       this.watchPage(page, name);
       this.tabs[name] = page;
+      if (name === "einstellungen") await page.addInitScript(flashInit);
       await page.goto(this.url(ROUTES[name].path));
       await this.waitReady(page, name);
     }
@@ -401,24 +420,72 @@ export class Session {
   }
 
   // ---- freezing a tab as the browser does with a hidden one ----
+  //
+  // Headless Chromium keeps every tab visible and so never freezes one
+  // (Page.setWebLifecycleState does nothing there). The debugger's pause
+  // stops the page's script thread as a freeze does: timers, database
+  // answers and other windows' messages wait and run after it. The page hears
+  // "freeze" before and "resume" after, as from the browser; a timer the check
+  // starts in the page shows that nothing ran meanwhile.
 
   async freeze(name) {
-    // A browser freezes hidden tabs.
-    await setVisible(this.tabs[name], false);
-    this.cdp[name] ??= await this.context.newCDPSession(this.tabs[name]);
-    await this.cdp[name].send("Page.setWebLifecycleState", { state: "frozen" });
+    const page = this.tabs[name];
+    // A browser freezes hidden tabs only.
+    await setVisible(page, false);
+    const cdp = (this.cdp[name] ??= await this.context.newCDPSession(page));
+    const at = await page.evaluate(() => {
+      const probe = (window.__kbFreezeProbe = { ticks: [], resumed: 0 });
+      probe.timer = setInterval(() => probe.ticks.push(performance.now()), 25);
+      document.addEventListener("resume", () => probe.resumed++, { once: true });
+      document.dispatchEvent(new Event("freeze"));
+      return performance.now();
+    });
+    await cdp.send("Debugger.enable");
+    const paused = new Promise((res) => cdp.once("Debugger.paused", res));
+    await cdp.send("Debugger.pause");
+    // The probe's next tick is the latest moment the pause takes hold.
+    const ev = await Promise.race([paused, new Promise((r) => setTimeout(r, 5000, null))]);
+    if (!ev) throw new OpError("freeze did not freeze", `${name}: the page's script never stopped`);
     this.frozen.add(name);
+    this.frozenAt[name] = { at, since: Date.now() };
   }
 
   async resume(name) {
-    await this.cdp[name].send("Page.setWebLifecycleState", { state: "active" });
+    const page = this.tabs[name];
+    const cdp = this.cdp[name];
+    const info = this.frozenAt[name];
+    const frozenMs = Date.now() - info.since;
+    // No listener runs while the page stands, so "resume" comes just after the
+    // tasks that waited have started.
+    await cdp.send("Debugger.resume");
+    await cdp.send("Debugger.disable");
     this.frozen.delete(name);
+    const probe = await page.evaluate((from) => {
+      document.dispatchEvent(new Event("resume"));
+      const p = window.__kbFreezeProbe;
+      clearInterval(p.timer);
+      const now = performance.now();
+      // The longest stretch from "freeze" to now in which the probe's timer never ran.
+      const times = [from, ...p.ticks, now];
+      let gap = 0;
+      for (let i = 1; i < times.length; i++) gap = Math.max(gap, times[i] - times[i - 1]);
+      return { gap, resumed: p.resumed, now };
+    }, info.at);
+    this.frozenSpans[name] = [...(this.frozenSpans[name] ?? []), { from: info.at, to: probe.now }];
+    // Timers stood still for the time the tab was frozen, and the page heard it resume.
+    if (probe.resumed !== 1 || probe.gap < frozenMs - 250) {
+      throw new OpError("freeze did not freeze", `${name}: frozen ${frozenMs} ms, longest pause of its timer ${Math.round(probe.gap)} ms, resume heard ${probe.resumed} time(s)`);
+    }
   }
 
   async reload(name) {
     const page = this.tabs[name];
     this.expected.delete(name);
-    await page.reload();
+    // A new document starts its own time.
+    delete this.frozenSpans[name];
+    // A tab that a step left on another route goes back to its own.
+    if (new URL(page.url()).pathname === ROUTES[name].path) await page.reload();
+    else await page.goto(this.url(ROUTES[name].path));
     await this.waitReady(page, name);
   }
 }

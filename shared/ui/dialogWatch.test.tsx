@@ -29,33 +29,51 @@ describe("useAllDialogsClosed", () => {
     { case: "a dialog hands over to another in the same render", steps: [["Detail"], ["Buchung"], []], calls: [0, 0, 1] },
     { case: "one of two open dialogs closes", steps: [["Scanner", "Buchung"], ["Buchung"], []], calls: [0, 0, 1] },
     { case: "dialogs open and close one after the other", steps: [["Formular"], [], ["Buchung"], []], calls: [0, 1, 1, 2] },
-  ])("$case", ({ steps, calls }) => {
+  ])("$case", async ({ steps, calls }) => {
     const onAllClosed = vi.fn();
     const { rerender } = render(<Page open={[]} onAllClosed={onAllClosed} />);
     const seen: number[] = [];
     for (const open of steps) {
       rerender(<Page open={open} onAllClosed={onAllClosed} />);
-      // Never during the render that closed the dialog: only after its event is done.
+      // Never during the render that closed the dialog: only once it is done.
+      await act(async () => {});
       act(() => vi.runAllTimers());
       seen.push(onAllClosed.mock.calls.length);
     }
     expect(seen).toEqual(calls);
   });
 
-  it("waits for the closing event to end, and does nothing when a dialog opened meanwhile", () => {
-    const onAllClosed = vi.fn();
+  it("calls right after the closing render, its follow-up after the closing event, and nothing when a dialog opened meanwhile", async () => {
+    const after = vi.fn();
+    const onAllClosed = vi.fn(() => after);
     const { rerender } = render(<Page open={["Buchung"]} onAllClosed={onAllClosed} />);
     rerender(<Page open={[]} onAllClosed={onAllClosed} />);
     expect(onAllClosed).not.toHaveBeenCalled();
     rerender(<Page open={["Buchung"]} onAllClosed={onAllClosed} />);
+    await act(async () => {});
     act(() => vi.runAllTimers());
     expect(onAllClosed).not.toHaveBeenCalled();
+
+    rerender(<Page open={[]} onAllClosed={onAllClosed} />);
+    await act(async () => {});
+    expect([onAllClosed.mock.calls.length, after.mock.calls]).toEqual([1, []]);
+    act(() => vi.runAllTimers());
+    expect(after.mock.calls).toEqual([[true]]);
+
+    // A dialog that opens before the closing event is over: the follow-up hears it.
+    rerender(<Page open={["Buchung"]} onAllClosed={onAllClosed} />);
+    rerender(<Page open={[]} onAllClosed={onAllClosed} />);
+    await act(async () => {});
+    rerender(<Page open={["Buchung"]} onAllClosed={onAllClosed} />);
+    act(() => vi.runAllTimers());
+    expect(after.mock.calls).toEqual([[true], [false]]);
   });
 
-  it("calls nothing once the page itself is gone", () => {
+  it("calls nothing once the page itself is gone", async () => {
     const onAllClosed = vi.fn();
     const { unmount } = render(<Page open={["Buchung"]} onAllClosed={onAllClosed} />);
     unmount();
+    await act(async () => {});
     act(() => vi.runAllTimers());
     expect(onAllClosed).not.toHaveBeenCalled();
   });

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, deleteArticle, ensureSection, updateArticle } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
@@ -30,6 +30,7 @@ beforeEach(async () => {
 afterEach(() => {
   cleanup();
   vi.restoreAllMocks();
+  vi.useRealTimers();
 });
 
 describe("ArticlesPage", () => {
@@ -184,5 +185,54 @@ describe("ArticlesPage", () => {
     const field = searchField() as HTMLInputElement;
     await waitFor(() => expect(document.activeElement).toBe(field));
     expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(["R-1002", 0, 6]);
+  });
+
+  // Keys as a keyboard sends them: into the focused field, over its selection; with no field focused they are lost.
+  function typeKeys(text: string) {
+    for (const ch of text) {
+      const el = document.activeElement;
+      if (!(el instanceof HTMLInputElement)) continue;
+      const start = el.selectionStart ?? el.value.length;
+      const value = el.value.slice(0, start) + ch + el.value.slice(el.selectionEnd ?? start);
+      fireEvent.input(el, { target: { value } });
+      el.setSelectionRange(start + 1, start + 1);
+    }
+  }
+
+  // On a busy machine the keys of the next scan can come before the closing event is over.
+  test.each([
+    {
+      case: "a code typed partly before the closing event is over stays whole",
+      close: (dlg: HTMLElement) => fireEvent.click(within(dlg).getByRole("button", { name: "Schließen" })),
+      before: () => typeKeys("P-"),
+      after: () => typeKeys("1"),
+      shown: ["P-1", 3, 3],
+    },
+    {
+      case: "a press on the backdrop that takes the focus away gives it back, the last code selected",
+      close: (dlg: HTMLElement) => fireEvent.mouseDown(dlg.parentElement!),
+      // The press's own focus change, after its handlers.
+      before: () => (document.activeElement as HTMLElement | null)?.blur(),
+      after: () => {},
+      shown: ["R-1002", 0, 6],
+    },
+  ])("$case", async ({ close, before, after, shown }) => {
+    await seed();
+    render(<ArticlesPage />);
+    await screen.findByText("R-1002");
+    fireEvent.change(searchField(), { target: { value: "R-1002" } });
+    fireEvent.keyDown(searchField(), { key: "Enter" });
+    const dlg = await screen.findByRole("dialog");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    close(dlg);
+    expect(screen.queryByRole("dialog")).toBeNull();
+    // The render that closed the dialog is over; the next key can come.
+    await act(async () => {});
+    before();
+    act(() => vi.runOnlyPendingTimers());
+    after();
+    const field = searchField() as HTMLInputElement;
+    expect(document.activeElement).toBe(field);
+    expect([field.value, field.selectionStart, field.selectionEnd]).toEqual(shown);
   });
 });

@@ -18,7 +18,7 @@ import {
 } from "react";
 import { formatNumber } from "@/shared/format";
 import { ArticleThumbnail } from "@/shared/ui/ArticleThumbnail";
-import { DialogWatch, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
+import { DialogWatch, focusWithTextSelected, useAllDialogsClosed } from "@/shared/ui/dialogWatch";
 import { SectionBadge } from "@/shared/ui/SectionBadge";
 import { pace, useArticleList, useSectionList } from "@/shared/ui/useLiveLists";
 import { useTableViewport } from "@/shared/ui/useTableViewport";
@@ -130,10 +130,7 @@ export function ArticlesPage() {
   // Whatever dialog closed, the next hand-held scan goes into the search field
   // and replaces the last code; its Enter then opens the next withdrawal.
   const searchRef = useRef<HTMLInputElement>(null);
-  const dialogWatch = useAllDialogsClosed(() => {
-    searchRef.current?.focus();
-    searchRef.current?.select();
-  });
+  const dialogWatch = useAllDialogsClosed(() => focusWithTextSelected(searchRef.current));
 
   if (!sections || !articles) return null;
 

@@ -1,4 +1,4 @@
-import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, type Movement } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
@@ -167,5 +167,37 @@ describe("MovementsPage", () => {
     expect(alert.mock.calls).toEqual(alerted ? [["Der Artikel existiert nicht mehr – Storno nicht möglich."]] : []);
     expect(confirm).toHaveBeenCalledTimes(alerted ? 0 : 1);
     expect(await movements()).toHaveLength(1);
+  });
+
+  // Another window's booking whose report never arrived here: straight into the database.
+  async function unheardAdd(m: Omit<Movement, "id">) {
+    const raw = await new Promise<IDBDatabase>((res, rej) => {
+      const r = indexedDB.open("kistenwart");
+      r.onsuccess = () => res(r.result);
+      r.onerror = () => rej(r.error);
+    });
+    await new Promise<void>((res, rej) => {
+      const tx = raw.transaction("movements", "readwrite");
+      tx.objectStore("movements").add(m);
+      tx.oncomplete = () => res();
+      tx.onerror = () => rej(tx.error);
+    });
+    raw.close();
+  }
+
+  test.each([
+    { when: "the window shows again", event: () => document.dispatchEvent(new Event("visibilitychange")) },
+    { when: "the page resumes", event: () => document.dispatchEvent(new Event("resume")) },
+  ])("a booking another window made unheard shows once $when", async ({ event }) => {
+    await getDb().movements.add(movement({ label: "R-1 · Rohr" }));
+    await renderJournal();
+    await waitFor(() => expect(bodyRows()).toHaveLength(1));
+    await unheardAdd(movement({ label: "R-2 · von nebenan", createdAt: at(5) }));
+    await new Promise((r) => setTimeout(r, 30));
+    expect(bodyRows()).toHaveLength(1);
+    act(event);
+    await waitFor(() => expect(bodyRows()).toHaveLength(2));
+    expect(within(bodyRows()[0]).getByText("R-2 · von nebenan")).toBeTruthy();
+    expect(footer()).toBe("2 Bewegung(en) · es werden die letzten 300 angezeigt");
   });
 });

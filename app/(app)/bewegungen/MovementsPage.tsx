@@ -5,7 +5,7 @@
 
 import { useLiveQuery } from "dexie-react-hooks";
 import { ArrowDownRight, ArrowUpRight, Download, Search, Undo2 } from "lucide-react";
-import { useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { CSV_MEDIA_TYPE, downloadFile, movementsCsvFileName } from "@/shared/files/download";
 import { writeFailureText } from "@/shared/errorText";
 import { exportMovementsCsv } from "@/shared/files/movementsCsv";
@@ -52,10 +52,54 @@ async function cancelMovement(m: Movement) {
 // each side of a cell instead of 0.75 rem.
 const CELL = "max-xl:px-2";
 
+// The 300 newest movements, following every write the database library
+// reports. It hears of other windows' writes through a broadcast, which misses
+// a write whose window closed before announcing it, and its live query may
+// answer from what it holds: so whenever the window shows again, resumes or
+// comes back from the back-forward cache, the journal is read once more
+// directly, and that read stands until the live query brings a newer list.
+function useJournal(): Movement[] | undefined {
+  const live = useLiveQuery(() => journalMovements());
+  const liveNow = useRef(live);
+  liveNow.current = live;
+  const [reread, setReread] = useState<{ over: Movement[] | undefined; rows: Movement[] } | null>(null);
+  useEffect(() => {
+    let latest = 0;
+    const again = () => {
+      const run = ++latest;
+      const over = liveNow.current;
+      journalMovements().then(
+        (rows) => {
+          if (run === latest) setReread({ over, rows });
+        },
+        () => {
+          // The list stays; the next change or return reads again.
+        },
+      );
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "visible") again();
+    };
+    const onPageShow = (e: PageTransitionEvent) => {
+      if (e.persisted) again();
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    document.addEventListener("resume", again);
+    window.addEventListener("pageshow", onPageShow);
+    return () => {
+      latest = -1;
+      document.removeEventListener("visibilitychange", onVisibility);
+      document.removeEventListener("resume", again);
+      window.removeEventListener("pageshow", onPageShow);
+    };
+  }, []);
+  return reread && reread.over === live && live ? reread.rows : live;
+}
+
 export function MovementsPage() {
   const [typ, setTyp] = useState<TypeFilter>("alle");
   const [suche, setSuche] = useState("");
-  const movements = useLiveQuery(() => journalMovements());
+  const movements = useJournal();
   if (!movements) return null;
   const rows = filterJournal(movements, typ, suche);
 

@@ -1,10 +1,16 @@
 """Desktop cases of how the page's text is drawn in the real window."""
 import base64
+import os
 import struct
 import zlib
+from pathlib import Path
 
 from desktop_e2e import Failure, check, wait_for, with_session
 from cases_pages import ROWS, SEARCH, SPY_ON_PRINT_WINDOWS, load_demo_and_open_articles
+
+# The case brings its fonts: which one serves "Arial" otherwise depends on the
+# packages a machine has (with fonts-liberation2 it is one without the ligature).
+LIGATURE_FONTS = Path(__file__).with_name("ligature-fonts.conf")
 
 NAME = "Lieferschein Nr. 5"
 IMPRINT = "[USt-IdNr. eintragen oder Absatz entfernen]"
@@ -91,7 +97,8 @@ def case_nr_shows_as_typed(options):
         drawn = wait_for(f"{text!r} on {where}", lambda: session.script(DRAWN, text, in_print_window))
         if abs(drawn["on"] - drawn["off"]) < 0.5:
             raise Failure(f"{where}: the font here ({drawn['font']}) has no ligature for {text!r}, so this case "
-                          f"shows nothing; it needs one that has (Debian: fonts-urw-base35): {drawn}")
+                          f"shows nothing; it needs Nimbus Sans ({LIGATURE_FONTS.name}; Debian: fonts-urw-base35): "
+                          f"{drawn}")
         check(abs(drawn["asDrawn"] - drawn["off"]) < 0.05,
               f"{where}: {text!r} is drawn {drawn['asDrawn']:.2f} px wide, {drawn['off']:.2f} px as typed"
               f" and {drawn['on']:.2f} px with ligatures: {drawn}")
@@ -130,4 +137,6 @@ def case_nr_shows_as_typed(options):
 
         session.script("location.href = '/impressum'")
         same_as_typed(session, "the imprint", IMPRINT)
+    # This process runs this one case: the program and its web process inherit it.
+    os.environ["FONTCONFIG_FILE"] = str(LIGATURE_FONTS)
     with_session(options, body)

@@ -188,6 +188,7 @@ describe("MovementsPage", () => {
   test.each([
     { when: "the window shows again", event: () => document.dispatchEvent(new Event("visibilitychange")) },
     { when: "the page resumes", event: () => document.dispatchEvent(new Event("resume")) },
+    { when: "the window, visible all along, gains the focus", event: () => window.dispatchEvent(new Event("focus")) },
   ])("a booking another window made unheard shows once $when", async ({ event }) => {
     await getDb().movements.add(movement({ label: "R-1 · Rohr" }));
     await renderJournal();

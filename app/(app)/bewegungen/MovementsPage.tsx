@@ -55,7 +55,7 @@ const CELL = "max-xl:px-2";
 // The 300 newest movements, following every write the database library
 // reports. It hears of other windows' writes through a broadcast, which misses
 // a write whose window closed before announcing it, and its live query may
-// answer from what it holds: so whenever the window shows again, resumes or
+// answer from what it holds: so whenever the window shows again, gains the focus, resumes or
 // comes back from the back-forward cache, the journal is read once more
 // directly, and that read stands until the live query brings a newer list.
 function useJournal(): Movement[] | undefined {
@@ -84,11 +84,13 @@ function useJournal(): Movement[] | undefined {
       if (e.persisted) again();
     };
     document.addEventListener("visibilitychange", onVisibility);
+    window.addEventListener("focus", again);
     document.addEventListener("resume", again);
     window.addEventListener("pageshow", onPageShow);
     return () => {
       latest = -1;
       document.removeEventListener("visibilitychange", onVisibility);
+      window.removeEventListener("focus", again);
       document.removeEventListener("resume", again);
       window.removeEventListener("pageshow", onPageShow);
     };

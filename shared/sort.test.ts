@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { compareGerman, compareGermanNumeric } from "./sort";
+import { compareGerman, compareGermanNumeric, partitionPoint } from "./sort";
 
 const sorted = (xs: string[], cmp: (a: string, b: string) => number) => [...xs].sort(cmp);
 
@@ -17,5 +17,18 @@ describe("German ordering", () => {
     ["ß and umlauts are letters, not sorted last", ["Zoll", "Straße", "Öse", "Ose"], ["Ose", "Öse", "Straße", "Zoll"]],
   ])("plain: %s", (_what, input, expected) => {
     expect(sorted(input, compareGerman)).toEqual(expected);
+  });
+});
+
+describe("partitionPoint", () => {
+  test.each([
+    { xs: [], x: 5, at: 0 },
+    { xs: [1, 3, 5], x: 0, at: 0 },
+    { xs: [1, 3, 5], x: 9, at: 3 },
+    { xs: [1, 3, 3, 3, 5], x: 3, at: 1 },
+    { xs: [1, 3, 3, 3, 5], x: 4, at: 4 },
+    { xs: [1, 2, 3, 4, 5, 6, 7, 8], x: 8, at: 7 },
+  ])("the first place not below $x in $xs is $at", ({ xs, x, at }) => {
+    expect(partitionPoint(xs.length, (i) => xs[i] < x)).toBe(at);
   });
 });

@@ -9,6 +9,7 @@
 // visit. Movements are never changed, only added (and removed all at once by
 // a clear or a restore, which read the window again).
 
+import { partitionPoint } from "@/shared/sort";
 import { getDb, type InventoryDatabase } from "./db";
 import { KeyFollower, liveArticles, readKeysTogether, type LiveList, type RecordList } from "./liveList";
 import type { Article, ReorderSuggestion } from "./records";
@@ -38,14 +39,7 @@ const MOVES_AT_MOST = 64;
 
 // The position of `s` in `list` (sorted by compareSuggestions), or where it would go.
 function placeOf(list: readonly ReorderSuggestion[], s: ReorderSuggestion): number {
-  let lo = 0;
-  let hi = list.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (compareSuggestions(list[mid], s) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+  return partitionPoint(list.length, (i) => compareSuggestions(list[i], s) < 0);
 }
 
 class FollowedSuggestions extends KeyFollower implements LiveSuggestions {

@@ -49,3 +49,13 @@ export async function failWritesWithQuota(db: Dexie): Promise<void> {
   });
   await db.open();
 }
+
+/** Seeded whole numbers in [0, n) (mulberry32): a test's run of records and writes is the same every time. */
+export function seededInts(seed: number): (n: number) => number {
+  return (n) => {
+    seed = (seed + 0x6d2b79f5) | 0;
+    let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) % n;
+  };
+}

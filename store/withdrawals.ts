@@ -4,6 +4,7 @@
 // front. Movements are never changed, only added (and removed all at once,
 // which reads the window again).
 
+import { partitionPoint } from "@/shared/sort";
 import type { Movement } from "./records";
 
 // What the window needs of one withdrawal.
@@ -18,14 +19,7 @@ interface Withdrawal {
 const before = (a: Withdrawal, b: Withdrawal) => a.at - b.at || a.id - b.id;
 
 function insertSorted(list: Withdrawal[], w: Withdrawal): void {
-  let lo = 0;
-  let hi = list.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (before(list[mid], w) < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  list.splice(lo, 0, w);
+  list.splice(partitionPoint(list.length, (i) => before(list[i], w) < 0), 0, w);
 }
 
 function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number }>): boolean {

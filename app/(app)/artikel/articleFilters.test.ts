@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Article } from "@/store";
-import { articleRecord } from "@/store/testing";
+import { articleRecord, seededInts } from "@/store/testing";
 import { RecordList } from "@/store/liveList";
 import {
   enterTarget,
@@ -216,14 +216,7 @@ describe("followListing", () => {
   });
 
   test("a run of writes and filter changes, also with snapshots skipped, stays what a fresh listing gives", () => {
-    // A small seeded generator (mulberry32): the same run every time.
-    let seed = 7;
-    const rand = (n: number) => {
-      seed = (seed + 0x6d2b79f5) | 0;
-      let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
-      t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-      return (((t ^ (t >>> 14)) >>> 0) % n);
-    };
+    const rand = seededInts(7);
     const words = ["rohr", "platte", "kabel", "dübel"];
     let all = Array.from({ length: 60 }, (_, i) =>
       art({ id: i + 1, artikelnummer: `N-${rand(30)}`, name: `${words[rand(4)]} ${rand(50)}`, sectionId: rand(3) + 1, menge: rand(10), mindestbestand: rand(2) ? rand(8) : null, ekPreis: rand(3) ? rand(20) : null }),

@@ -4,7 +4,7 @@
 
 import { isCritical, stockValue, type Article } from "@/store";
 import { changedIds, type ListSource } from "@/shared/recordChanges";
-import { compareGerman, compareGermanNumeric } from "@/shared/sort";
+import { compareGerman, compareGermanNumeric, partitionPoint } from "@/shared/sort";
 
 export type SortKey = "nummer" | "name" | "bestand" | "wert";
 
@@ -151,15 +151,7 @@ function fresh<T extends Listable>(source: ListSource<T>, sortKey: SortKey, filt
 // Where `rec` stands, or would stand, in records ordered by (comparator, id):
 // the order a stable sort of records in ascending id order gives.
 function lowerBound<T extends Listable>(xs: readonly T[], rec: T, compare: (a: T, b: T) => number): number {
-  let lo = 0;
-  let hi = xs.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    const c = compare(xs[mid], rec) || xs[mid].id - rec.id;
-    if (c < 0) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+  return partitionPoint(xs.length, (i) => (compare(xs[i], rec) || xs[i].id - rec.id) < 0);
 }
 
 // Takes the arrays over from `prev` and patches them for the records of `ids`.

@@ -2,6 +2,7 @@
 // page's live lists deliver and kept from one snapshot to the next.
 
 import { changedIds, type ListSource } from "@/shared/recordChanges";
+import { partitionPoint } from "@/shared/sort";
 import { isCritical, stockValue, type Article, type Section } from "@/store";
 
 // Today's movements lie strictly after local midnight; the store follows their count.
@@ -83,14 +84,7 @@ function total(sums: readonly number[]): number {
 
 // The first index in ascending `xs` whose value is not below `x`.
 function lowerBound(n: number, at: (i: number) => number, x: number): number {
-  let lo = 0;
-  let hi = n;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (at(mid) < x) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+  return partitionPoint(n, (i) => at(i) < x);
 }
 
 function countedAnew<T extends Figured>(source: ListSource<T>): ArticleFigures<T> {

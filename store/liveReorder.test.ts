@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, deleteArticle, updateArticle } from "./booking";
 import { getDb, InventoryDatabase, resetDbForTests } from "./db";
-import { liveArticles } from "./liveList";
+import { liveArticles, recheckFollowers } from "./liveList";
 import { liveReorderSuggestions } from "./liveReorder";
 import type { Article, Movement, ReorderSuggestion } from "./records";
 import { computeReorderSuggestions, REORDER_WINDOW_MS } from "./reorder";
@@ -277,6 +277,23 @@ describe("liveReorderSuggestions", () => {
     await vi.waitFor(() => expect(lists).toHaveLength(2));
     expect(numbers(lists[1])).toEqual(["R-3", "R-4", "R-5", "R-1"]);
     expect(lists[1]).toEqual(await computeReorderSuggestions());
+    stop();
+  });
+
+  test("a check after writes this window heard of finds nothing new: an edited article still waits", async () => {
+    const f = await fixture();
+    const { lists, stop } = follow();
+    await vi.waitFor(() => expect(lists).toHaveLength(1));
+    await bookMovement(f.r1, -1, "entnahme");
+    await vi.waitFor(() => expect(lists).toHaveLength(2));
+    const { id: _id, menge: _m, createdAt: _c, updatedAt: _u, ...data } = (await getDb().articles.get(f.r4))!;
+    await updateArticle(f.r4, { ...data, mindestbestand: 10 });
+    await vi.waitFor(() => expect(liveArticles().current()?.get(f.r4)?.mindestbestand).toBe(10));
+    // The window shows again, gains the focus or resumes: the movements read whole are the ones it held.
+    recheckFollowers();
+    await quiet();
+    expect(lists).toHaveLength(2);
+    expect(numbers(lists[1])).toEqual(["R-3", "R-5", "R-1"]);
     stop();
   });
 

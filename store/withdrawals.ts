@@ -30,11 +30,13 @@ function sameIds(a: ReadonlyArray<{ id: number }>, b: ReadonlyArray<{ id: number
 
 export class WithdrawalWindow {
   // Every withdrawal after `from`: those of the last whole read, which found
-  // movements up to id `maxId`, and those added by their keys since (`seen`).
+  // movements up to id `maxId`, and those added by their keys since (`seen`,
+  // the highest of them inside the window `seenMax`).
   private all: Withdrawal[] = [];
   private byArticle = new Map<number, Withdrawal[]>();
   private maxId = 0;
   private readonly seen = new Set<number>();
+  private seenMax = 0;
   /** The window's start: only withdrawals after it are held. */
   from = 0;
 
@@ -55,11 +57,14 @@ export class WithdrawalWindow {
       if (own) own.push(w);
       else byArticle.set(w.articleId, [w]);
     }
-    const same = maxId === this.maxId && sameIds(all, this.all.filter((w) => w.at > from));
+    // What was held includes the movements added by their keys since the last whole read.
+    const heldMax = Math.max(this.maxId, this.seenMax);
+    const same = maxId === heldMax && sameIds(all, this.all.filter((w) => w.at > from));
     this.all = all;
     this.byArticle = byArticle;
     this.maxId = maxId;
     this.seen.clear();
+    this.seenMax = 0;
     this.from = from;
     return same;
   }
@@ -73,6 +78,7 @@ export class WithdrawalWindow {
   add(m: Movement): number | null {
     this.seen.add(m.id);
     const at = m.createdAt.getTime();
+    if (at > this.from && m.id > this.seenMax) this.seenMax = m.id;
     if (m.typ !== "entnahme" || at <= this.from) return null;
     const w: Withdrawal = { id: m.id, at, articleId: m.articleId, amount: Math.abs(m.delta) };
     insertSorted(this.all, w);

@@ -98,6 +98,16 @@ describe("followFigures", () => {
     expect(followed.critical.every((a) => after.all.includes(a))).toBe(true);
   });
 
+  test("the stock value is the plain sum in id order, to the last bit, however far apart the ids", () => {
+    // 0.1 + 0.2 + 0.3 summed left to right is 0.6000000000000001; grouped as 0.1 + (0.2 + 0.3) it is 0.6.
+    const priced = (id: number, ekPreis: number): Rec => ({ id, sectionId: 1, menge: 1, mindestbestand: null, ekPreis });
+    const before = new RecordList([priced(1, 0.1), priced(300, 0.2), priced(301, 0)]);
+    const after = next(before, [priced(1, 0.1), priced(300, 0.2), priced(301, 0.3)]);
+    const followed = followFigures(followFigures(null, before), after);
+    expect(followed.value).toBe(totalStockValue(after.all));
+    expect(followed.value).toBe(0.1 + 0.2 + 0.3);
+  });
+
   test("a booking that touches neither keeps the critical list and the counts as they were", () => {
     const prev = followFigures(null, first);
     const after = followFigures(prev, change(2, { menge: 8 }));
@@ -126,7 +136,7 @@ describe("followFigures", () => {
       expect(figures.value, `step ${step}`).toBe(anew.value);
       expect(figures.critical).toEqual(anew.critical);
       expect(new Map(figures.counts)).toEqual(new Map(anew.counts));
-      expect(figures.value).toBeCloseTo(totalStockValue(all), 6);
+      expect(figures.value).toBe(totalStockValue(all));
       expect(figures.critical.every((a) => snapshot.get(a.id) === a)).toBe(true);
     }
   });

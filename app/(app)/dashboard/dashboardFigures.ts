@@ -48,39 +48,10 @@ export interface ArticleFigures<T extends Figured> {
   critical: readonly T[];
   counts: ReadonlyMap<number, number>;
   value: number;
-  // The stock value by blocks of ids: the block numbers ascending, and each
-  // block's sum over its records in id order.
-  blocks: readonly number[];
-  sums: readonly number[];
 }
 
-// Ids per block of the stock value: a write sums its block again and then the
-// blocks' sums, a few hundred numbers, instead of every article.
-const BLOCK = 256;
 // More changed records than this are counted anew.
 const PATCH_LIMIT = 256;
-
-// The stock value summed by blocks: the same grouping whatever the history, so
-// the figure after any series of writes equals the one of a fresh count to the last bit.
-function blockSums(all: readonly Figured[]): { blocks: number[]; sums: number[] } {
-  const blocks: number[] = [];
-  const sums: number[] = [];
-  for (const a of all) {
-    const b = Math.floor(a.id / BLOCK);
-    if (blocks.length === 0 || blocks[blocks.length - 1] !== b) {
-      blocks.push(b);
-      sums.push(0);
-    }
-    sums[sums.length - 1] += stockValue(a);
-  }
-  return { blocks, sums };
-}
-
-function total(sums: readonly number[]): number {
-  let sum = 0;
-  for (const s of sums) sum += s;
-  return sum;
-}
 
 // The first index in ascending `xs` whose value is not below `x`.
 function lowerBound(n: number, at: (i: number) => number, x: number): number {
@@ -88,16 +59,18 @@ function lowerBound(n: number, at: (i: number) => number, x: number): number {
 }
 
 function countedAnew<T extends Figured>(source: ListSource<T>): ArticleFigures<T> {
-  const { blocks, sums } = blockSums(source.all);
-  return { source, critical: criticalArticles(source.all), counts: articleCountBySection(source.all), value: total(sums), blocks, sums };
+  const all = source.all;
+  return { source, critical: criticalArticles(all), counts: articleCountBySection(all), value: totalStockValue(all) };
 }
 
 /**
  * The figures for `source` from those of the snapshot before: for the records
  * a write changed (named by the snapshot, else found by comparing objects) the
- * section counts move, the critical list takes them out and puts them in by
- * binary search, and their blocks of the stock value are summed again. The
- * critical list and the counts keep their objects when no change touched them.
+ * section counts move and the critical list takes them out and puts them in by
+ * binary search. The critical list and the counts keep their objects when no
+ * change touched them. The stock value is summed again, in id order, only when
+ * a change moved it: a sum in any other grouping can differ in its last bit
+ * and so by a cent from the plain sum every other reader of the figure makes.
  */
 export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null, source: ListSource<T>): ArticleFigures<T> {
   if (prev?.source === source) return prev;
@@ -106,7 +79,7 @@ export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null,
 
   let counts = prev.counts;
   let critical = prev.critical;
-  const dirty = new Set<number>();
+  let valueMoved = false;
   const count = (m: Map<number, number>, sectionId: number, by: number) => {
     const n = (m.get(sectionId) ?? 0) + by;
     if (n > 0) m.set(sectionId, n);
@@ -116,7 +89,7 @@ export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null,
     const a = prev.source.get(id);
     const b = source.get(id);
     if (a === b) continue;
-    dirty.add(Math.floor(id / BLOCK));
+    if ((a ? stockValue(a) : 0) !== (b ? stockValue(b) : 0)) valueMoved = true;
     if (a?.sectionId !== b?.sectionId) {
       const next = counts === prev.counts ? new Map(counts) : (counts as Map<number, number>);
       if (a) count(next, a.sectionId, -1);
@@ -133,33 +106,5 @@ export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null,
     else list.splice(at, 0, b!);
     critical = list;
   }
-
-  let blocks = prev.blocks;
-  let sums = prev.sums;
-  if (dirty.size > 0) {
-    const nb = blocks.slice();
-    const ns = sums.slice();
-    for (const block of dirty) {
-      const from = lowerBound(source.all.length, (i) => source.all[i].id, block * BLOCK);
-      let sum = 0;
-      let any = false;
-      for (let i = from; i < source.all.length && source.all[i].id < (block + 1) * BLOCK; i++) {
-        sum += stockValue(source.all[i]);
-        any = true;
-      }
-      const at = lowerBound(nb.length, (i) => nb[i], block);
-      const known = nb[at] === block;
-      if (any && known) ns[at] = sum;
-      else if (any) {
-        nb.splice(at, 0, block);
-        ns.splice(at, 0, sum);
-      } else if (known) {
-        nb.splice(at, 1);
-        ns.splice(at, 1);
-      }
-    }
-    blocks = nb;
-    sums = ns;
-  }
-  return { source, critical, counts, value: dirty.size > 0 ? total(sums) : prev.value, blocks, sums };
+  return { source, critical, counts, value: valueMoved ? totalStockValue(source.all) : prev.value };
 }

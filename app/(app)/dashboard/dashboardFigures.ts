@@ -47,7 +47,42 @@ export interface ArticleFigures<T extends Figured> {
   /** Ascending id. */
   critical: readonly T[];
   counts: ReadonlyMap<number, number>;
-  value: number;
+  /** The stock value, summed when first read. */
+  readonly value: number;
+  /** Where `value` comes from: shared by the snapshots whose sum did not move. */
+  readonly stock: StockValue;
+}
+
+// The stock value of a run of snapshots whose sum did not move: summed once,
+// when a render first reads it, so the snapshots the page follows between two
+// renders cost no sum.
+class StockValue {
+  private sum: number | undefined;
+  constructor(private all: readonly Figured[] | null) {}
+  get value(): number {
+    if (this.sum === undefined) {
+      this.sum = totalStockValue(this.all ?? []);
+      this.all = null;
+    }
+    return this.sum;
+  }
+}
+
+function figures<T extends Figured>(
+  source: ListSource<T>,
+  critical: readonly T[],
+  counts: ReadonlyMap<number, number>,
+  stock: StockValue,
+): ArticleFigures<T> {
+  return {
+    source,
+    critical,
+    counts,
+    stock,
+    get value() {
+      return stock.value;
+    },
+  };
 }
 
 // More changed records than this are counted anew.
@@ -60,7 +95,7 @@ function lowerBound(n: number, at: (i: number) => number, x: number): number {
 
 function countedAnew<T extends Figured>(source: ListSource<T>): ArticleFigures<T> {
   const all = source.all;
-  return { source, critical: criticalArticles(all), counts: articleCountBySection(all), value: totalStockValue(all) };
+  return figures(source, criticalArticles(all), articleCountBySection(all), new StockValue(all));
 }
 
 /**
@@ -106,5 +141,5 @@ export function followFigures<T extends Figured>(prev: ArticleFigures<T> | null,
     else list.splice(at, 0, b!);
     critical = list;
   }
-  return { source, critical, counts, value: valueMoved ? totalStockValue(source.all) : prev.value };
+  return figures(source, critical, counts, valueMoved ? new StockValue(source.all) : prev.stock);
 }

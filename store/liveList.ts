@@ -368,9 +368,19 @@ export abstract class KeyFollower {
   }
 }
 
-/** Tells every started follower that this window may have missed writes. */
+// Readers of the store that keep no follower of their own (a live query).
+const missedListeners = new Set<() => void>();
+
+/** Calls `listener` whenever this window may have missed writes (it showed again, gained the focus, resumed); returns the unsubscribe. */
+export function onMayHaveMissed(listener: () => void): () => void {
+  missedListeners.add(listener);
+  return () => missedListeners.delete(listener);
+}
+
+/** Tells every started follower, and every reader that asked, that this window may have missed writes. */
 export function recheckFollowers(): void {
   for (const f of [...startedFollowers]) f.mayHaveMissed();
+  for (const listener of [...missedListeners]) listener();
 }
 
 class FollowedTable<T extends { id: number }> extends KeyFollower implements LiveList<T> {

@@ -17,6 +17,7 @@ import {
   isCancellable,
   journalMovements,
   MOVEMENT_TYPE_LABELS,
+  onMayHaveMissed,
   type Movement,
   type MovementType,
 } from "@/store";
@@ -77,22 +78,10 @@ function useJournal(): Movement[] | undefined {
         },
       );
     };
-    const onVisibility = () => {
-      if (document.visibilityState === "visible") again();
-    };
-    const onPageShow = (e: PageTransitionEvent) => {
-      if (e.persisted) again();
-    };
-    document.addEventListener("visibilitychange", onVisibility);
-    window.addEventListener("focus", again);
-    document.addEventListener("resume", again);
-    window.addEventListener("pageshow", onPageShow);
+    const stop = onMayHaveMissed(again);
     return () => {
       latest = -1;
-      document.removeEventListener("visibilitychange", onVisibility);
-      window.removeEventListener("focus", again);
-      document.removeEventListener("resume", again);
-      window.removeEventListener("pageshow", onPageShow);
+      stop();
     };
   }, []);
   return reread && reread.over === live && live ? reread.rows : live;

@@ -37,6 +37,18 @@ export function writeFailureText(error: unknown): string {
   return `Die Änderung wurde nicht gespeichert (${String(e.name)}).`;
 }
 
+/**
+ * The German text of an export that failed: the store's own message, a full
+ * disk, or else the engine's error by name.
+ */
+export function exportFailureText(error: unknown): string {
+  if (isFullDisk(error)) return "Der Speicher ist voll.";
+  const e = asErrorLike(error);
+  if (e === null) return String(error);
+  if (isOwnError(e)) return String(e.message ?? "");
+  return `Die Datei konnte nicht erstellt werden (${String(e.name)}).`;
+}
+
 /** How a dialog shows a failed store operation: "Name: message" for the store's own errors. */
 export function errorText(error: unknown): string {
   const e = asErrorLike(error);

@@ -57,6 +57,11 @@ export function errorText(error: unknown): string {
   return `${String(e.name ?? "Error")}: ${String(e.message ?? "")}`;
 }
 
+/** A file's own text inside a message: a long one is cut, so the message stays readable. */
+export function fileTextInMessage(text: string, max = 40): string {
+  return text.length <= max ? text : `${text.slice(0, max)}… (${text.length} Zeichen)`;
+}
+
 /** The bare message of a thrown value; a thrown non-error as text. */
 export function errorMessage(error: unknown): string {
   return error instanceof Error ? error.message : String(error);

@@ -123,11 +123,13 @@ open.onsuccess = () => {
 };
 """
 
-USE_UP_SECTIONS = """
-const done = arguments[0], open = indexedDB.open('kistenwart');
+# Moves a table's key generator to `key`, as a restored record with that id does:
+# the record added with it is deleted again.
+NUMBERED_UP_TO = """
+const [table, key, done] = arguments, open = indexedDB.open('kistenwart');
 open.onsuccess = () => {
-  const tx = open.result.transaction('sections', 'readwrite'), store = tx.objectStore('sections');
-  store.add({id: 2 ** 53}).onsuccess = () => store.delete(2 ** 53);
+  const tx = open.result.transaction(table, 'readwrite'), store = tx.objectStore(table);
+  store.add({id: key}).onsuccess = () => store.delete(key);
   tx.oncomplete = () => { open.result.close(); done(true); };
 };
 """
@@ -202,7 +204,7 @@ def case_settings_restore_checks_fields(options):
 
         # A generator pushed to its end (as a file with an id of 2^53 did before
         # restores stopped at 2^52): the add is refused in German, not with the engine's name.
-        session.async_script(USE_UP_SECTIONS)
+        session.async_script(NUMBERED_UP_TO, "sections", 2 ** 53)
         button(session, "Anlegen")
         accept_alert(session, USED_UP_SECTIONS)
 

@@ -8,6 +8,7 @@ import os
 import signal
 
 from cases_host import descendants
+from cases_settings import NUMBERED_UP_TO
 from desktop_e2e import Session, WebDriver, across_restart, check, profile_environment, scratch_folder, wait_for, with_session
 
 KEY = "kistenwart.inventur"
@@ -58,14 +59,19 @@ def open_stocktake(session):
     wait_for("the stocktaking page", lambda: state(session)["heading"] in ("Inventur", "Inventur läuft"))
 
 
+def start_counting(session):
+    """Demo data, a stocktake started and the entries of TYPED typed."""
+    session.load_demo_data()
+    open_stocktake(session)
+    session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
+    wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
+    for number, text in TYPED.items():
+        session.send_keys(session.find_css(FIELD.format(number)), text)
+
+
 def case_stocktake_survives_restart(options):
     def count(session, root):
-        session.load_demo_data()
-        open_stocktake(session)
-        session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
-        wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
-        for number, text in TYPED.items():
-            session.send_keys(session.find_css(FIELD.format(number)), text)
+        start_counting(session)
         session.find_xpath(f"//tr[.//input[@aria-label='Gezählt: {TAKEN[0]}']]//button[normalize-space()='Soll übernehmen']",
                            click=True)
         now = wait_for("every entry shown", lambda: (lambda s: s if s["rows"] == EXPECTED_ROWS else None)(state(session)))
@@ -219,15 +225,6 @@ REFUSE_WRITES = """
 const full = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
 for (const name of ['add', 'put', 'delete', 'clear']) IDBObjectStore.prototype[name] = full;
 """
-# The movements' numbers at the largest id a restore takes, as after restoring a file that ends there.
-USE_UP_MOVEMENTS = """
-const done = arguments[0], open = indexedDB.open('kistenwart');
-open.onsuccess = () => {
-  const tx = open.result.transaction('movements', 'readwrite'), store = tx.objectStore('movements');
-  store.add({id: 2 ** 52}).onsuccess = () => store.delete(2 ** 52);
-  tx.oncomplete = () => { open.result.close(); done(true); };
-};
-"""
 KEPT = " Die gezählten Werte bleiben erhalten."
 # The rows as typed (TAKEN was not taken here).
 UNTOUCHED = {"R-1002": ["", "Soll übernehmen"]}
@@ -238,19 +235,15 @@ def case_stocktake_finish_failure_says_why(options):
     goes on with every entry, nothing booked: once with the page's writes
     refused as on a full disk, once with the movements' numbers used up."""
     def body(session):
-        session.load_demo_data()
-        open_stocktake(session)
-        session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
-        wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
-        for number, text in TYPED.items():
-            session.send_keys(session.find_css(FIELD.format(number)), text)
+        start_counting(session)
         counted = wait_for("the entries stored", lambda: (lambda s: s if s["rows"] == {**EXPECTED_ROWS, **UNTOUCHED} else None)(
             state(session)))
         before = session.async_script(STOCKS)
 
         for prepare, cause in (
             (lambda: session.script(REFUSE_WRITES), "Der Speicher ist voll – die Änderung wurde nicht gespeichert."),
-            (lambda: session.async_script(USE_UP_MOVEMENTS),
+            # As after restoring a file whose movements end at the largest id a restore takes.
+            (lambda: session.async_script(NUMBERED_UP_TO, "movements", 2 ** 52),
              "Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht."),
         ):
             session.open_route("/inventur")

@@ -31,14 +31,12 @@ export function downloadFile(content: string, fileName: string, mediaType: strin
 /**
  * Makes an export's whole text, then saves it. A failure on the way saves no
  * file (nothing is handed over before the text is complete) and is said in an
- * alert: `what` + " fehlgeschlagen: " and the cause. Resolves whether saved.
+ * alert: `what` + " fehlgeschlagen: " and the cause.
  */
-export async function saveExport(what: string, make: () => Promise<string>, fileName: string, mediaType: string): Promise<boolean> {
+export async function saveExport(what: string, make: () => Promise<string>, fileName: string, mediaType: string): Promise<void> {
   try {
     downloadFile(await make(), fileName, mediaType);
-    return true;
   } catch (error) {
     window.alert(`${what} fehlgeschlagen: ${exportFailureText(error)}`);
-    return false;
   }
 }

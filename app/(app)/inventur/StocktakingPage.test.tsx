@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { STOCKTAKE_STORAGE_KEY, bookMovement, createArticle, ensureSection } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
 import { articleInput, failReads, failWritesWithQuota } from "@/store/testing";
+import { STORED_CHECK_MS } from "./countStore";
 import { StocktakingPage } from "./StocktakingPage";
 
 const NOW = new Date("2026-12-14T08:30:00.000Z");
@@ -18,6 +19,9 @@ afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
+// A running stocktake looks again after its last write whether the storage kept it;
+// the window must still be there when the last test's look comes.
+afterAll(() => new Promise((resolve) => setTimeout(resolve, STORED_CHECK_MS)));
 
 async function threeArticles() {
   const rohre = await ensureSection("Rohre");

@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "./lib/harness.mjs";
 import { eventually, loadDemoData, readTables, statCard, NBSP } from "./lib/app.mjs";
+import { launchFreshContext } from "./lib/browser.mjs";
 
 async function openSettings(page, url) {
   await page.goto(url("/einstellungen"));
@@ -167,17 +168,23 @@ const USE_UP_SECTIONS = `new Promise((done, fail) => {
   };
 })`;
 
-test("ids above 2^52, an id read as its neighbour and a day that does not exist are refused; at 2^52 a new section is numbered on; a used-up numbering is named", async ({ page, url }) => {
+// A dialog's text, waited for among those seen from `from` on.
+const dialogAfter = async (dialogs, from, wanted) => {
+  await eventually(() => assert.ok(dialogs.slice(from).includes(wanted), `dialogs: ${JSON.stringify(dialogs.slice(from))}`));
+};
+
+test("ids above 2^52, an id read as its neighbour and a day or hour that does not exist are refused; two numbers before 2^52 two creations work, the third is refused as used up, and every own backup restores", async ({ page, url, base }) => {
   const t = "2026-12-14T09:30:00.000Z";
   const section = { id: 1, name: "Rohre", farbe: "#fbbf24", createdAt: t };
-  const file = (sections, text = (s) => s) => Buffer.from(text(JSON.stringify({ app: "kistenwart", sections })));
+  const file = (sections, text = (s) => s, more = {}) => Buffer.from(text(JSON.stringify({ app: "kistenwart", sections, ...more })));
   await openSettings(page, url);
-  const dialogs = answer(page, Array(8).fill(true));
+  const dialogs = answer(page, Array(40).fill(true));
   const place = "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „sections“, Position 1: ";
   const refused = [
     [file([{ ...section, id: 2 ** 52 + 1 }]), `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 52}).`],
     [file([section], (s) => s.replace('"id":1', '"id":9007199254740993')), `„id“ 9007199254740993 ist keine gültige Nummer (ganze Zahl von 1 bis ${2 ** 52}).`],
     [file([{ ...section, createdAt: "2026-02-30T10:00:00.000Z" }]), "„createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z)."],
+    [file([{ ...section, createdAt: "2026-12-14T24:00:00.000Z" }]), "„createdAt“ nennt eine Uhrzeit, die es nicht gibt (2026-12-14T24:00:00.000Z)."],
   ];
   for (const [i, [bytes]] of refused.entries()) {
     await pick(page, "restore-file", "sicherung.json", bytes);
@@ -186,16 +193,77 @@ test("ids above 2^52, an id read as its neighbour and a day that does not exist 
   assert.deepEqual(dialogs.filter((_, i) => i % 2 === 1), refused.map(([, problem]) => place + problem));
   assert.deepEqual(await counts(page), [0, 0, 0, 0]);
 
-  await pick(page, "restore-file", "sicherung.json", file([{ ...section, id: 2 ** 52 }]));
+  // Sections and articles end two numbers before the largest id a restore takes.
+  const last = 2 ** 52 - 2;
+  const article = { id: last, artikelnummer: "R-1", name: "Rohr", sectionId: last, menge: 5, einheit: "m", createdAt: t, updatedAt: t, bildDataUrl: null };
+  await pick(page, "restore-file", "sicherung.json", file([{ ...section, id: last }], undefined, { articles: [article] }));
   await page.getByText("Sicherung erfolgreich wiederhergestellt. ✓").waitFor();
-  const name = page.getByPlaceholder("Neue Sektion, z. B. Rohre");
-  await name.fill("Platten");
-  await page.getByRole("button", { name: "Anlegen" }).click();
-  await eventually(async () => assert.deepEqual((await readTables(page, ["sections"])).sections.map((s) => s.id), [2 ** 52, 2 ** 52 + 1]));
+  const ids = async () => {
+    const { sections, articles } = await readTables(page, ["sections", "articles"]);
+    return [sections.map((s) => s.id), articles.map((a) => a.id)];
+  };
+  // The program's own backup restores into this profile and leaves it as it was.
+  const backups = [];
+  const ownBackupRestores = async () => {
+    const held = await readTables(page, ["sections", "articles", "movements", "inventuren"]);
+    const backup = await download(page, "Sicherung (JSON)");
+    const seen = dialogs.length;
+    await pick(page, "restore-file", backup.name, backup.bytes);
+    await eventually(() => assert.equal(dialogs.length, seen + 1));
+    await page.getByText("Sicherung erfolgreich wiederhergestellt. ✓").first().waitFor();
+    assert.deepEqual(await readTables(page, ["sections", "articles", "movements", "inventuren"]), held);
+    backups.push(backup);
+  };
 
-  await page.evaluate(USE_UP_SECTIONS);
-  await name.fill("Fittings");
+  const name = page.getByPlaceholder("Neue Sektion, z. B. Rohre");
+  for (const [typed, expected] of [["Platten", [last, last + 1]], ["Fittings", [last, last + 1, last + 2]]]) {
+    await name.fill(typed);
+    await page.getByRole("button", { name: "Anlegen" }).click();
+    await eventually(async () => assert.deepEqual((await ids())[0], expected));
+    await ownBackupRestores();
+  }
+  let seen = dialogs.length;
+  await name.fill("Kabel");
   await page.getByRole("button", { name: "Anlegen" }).click();
-  await eventually(() => assert.equal(dialogs.length, 8));
-  assert.equal(dialogs[7], "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.");
-});
+  await dialogAfter(dialogs, seen, "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.");
+  assert.deepEqual(await ids(), [[last, last + 1, last + 2], [last]]);
+  await ownBackupRestores();
+
+  // An import of three rows is refused as a whole, and the engine gives its numbers back: two single rows follow.
+  const rows = (...numbers) => Buffer.from(["Artikelnummer;Name;Sektion;Menge", ...numbers.map((n) => `${n};Neu;Rohre;0`)].join("\r\n"));
+  seen = dialogs.length;
+  await pick(page, "csv-file", "artikel.csv", rows("C-1", "C-2", "C-3"));
+  await dialogAfter(dialogs, seen, "CSV-Import fehlgeschlagen: Es können keine neuen Artikel angelegt werden: die Nummern sind aufgebraucht.");
+  for (const n of ["C-1", "C-2"]) {
+    await pick(page, "csv-file", "artikel.csv", rows(n));
+    await page.getByText("1 Artikel aus CSV importiert. ✓").first().waitFor();
+    await ownBackupRestores();
+  }
+  assert.deepEqual((await ids())[1], [last, last + 1, last + 2]);
+
+  // A generator at the engine's own end (a profile an older build numbered there) is named the same way.
+  await page.evaluate(USE_UP_SECTIONS);
+  seen = dialogs.length;
+  await name.fill("Schläuche");
+  await page.getByRole("button", { name: "Anlegen" }).click();
+  await dialogAfter(dialogs, seen, "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.");
+
+  // Every one of those backups restores into a fresh profile too, as it was written.
+  const fresh = await launchFreshContext();
+  try {
+    const other = await fresh.context.newPage();
+    await openSettings(other, (p) => base + p);
+    answer(other, Array(backups.length).fill(true));
+    for (const backup of backups) {
+      await pick(other, "restore-file", backup.name, backup.bytes);
+      await other.getByText("Sicherung erfolgreich wiederhergestellt. ✓").first().waitFor();
+      const written = JSON.parse(backup.bytes.toString("utf8"));
+      await eventually(async () => {
+        const { sections, articles } = await readTables(other, ["sections", "articles"]);
+        assert.deepEqual([sections.map((s) => s.id), articles.map((a) => a.id)], [written.sections.map((s) => s.id), written.articles.map((a) => a.id)]);
+      });
+    }
+  } finally {
+    await fresh.close();
+  }
+}, { timeout: 120000 });

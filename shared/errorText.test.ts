@@ -1,6 +1,6 @@
 import Dexie from "dexie";
 import { describe, expect, test } from "vitest";
-import { errorText, FULL_DISK_TEXT, writeFailureText } from "./errorText";
+import { errorText, exportFailureText, FULL_DISK_TEXT, writeFailureText } from "./errorText";
 
 const dom = (name: string, message = "engine text") => new DOMException(message, name);
 const quota = dom("QuotaExceededError", "The quota has been exceeded.");
@@ -29,4 +29,13 @@ describe("failed writes in German", () => {
     expect(writeFailureText(error)).toBe(bare);
     expect(errorText(error)).toBe(dialog);
   });
+});
+
+test.each<[string, unknown, string]>([
+  ["a photo the engine no longer finds", dom("NotFoundError", "The object can not be found here."), "Die Datei konnte nicht erstellt werden (NotFoundError)."],
+  ["a text too long for the engine", new RangeError("Invalid string length"), "Die Datei konnte nicht erstellt werden (RangeError)."],
+  ["a full disk", quota, "Der Speicher ist voll."],
+  ["the store's own error", new Error("Artikel nicht gefunden"), "Artikel nicht gefunden"],
+])("a failed export names its cause in German: %s", (_label, error, text) => {
+  expect(exportFailureText(error)).toBe(text);
 });

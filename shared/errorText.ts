@@ -37,12 +37,29 @@ export function writeFailureText(error: unknown): string {
   return `Die Änderung wurde nicht gespeichert (${String(e.name)}).`;
 }
 
+/**
+ * The German text of an export that failed: the store's own message, a full
+ * disk, or else the engine's error by name.
+ */
+export function exportFailureText(error: unknown): string {
+  if (isFullDisk(error)) return "Der Speicher ist voll.";
+  const e = asErrorLike(error);
+  if (e === null) return String(error);
+  if (isOwnError(e)) return String(e.message ?? "");
+  return `Die Datei konnte nicht erstellt werden (${String(e.name)}).`;
+}
+
 /** How a dialog shows a failed store operation: "Name: message" for the store's own errors. */
 export function errorText(error: unknown): string {
   const e = asErrorLike(error);
   if (e === null || !(error instanceof Error || "message" in e)) return String(error);
   if (isFullDisk(error) || !isOwnError(e)) return writeFailureText(error);
   return `${String(e.name ?? "Error")}: ${String(e.message ?? "")}`;
+}
+
+/** A file's own text inside a message: a long one is cut, so the message stays readable. */
+export function fileTextInMessage(text: string, max = 40): string {
+  return text.length <= max ? text : `${text.slice(0, max)}… (${text.length} Zeichen)`;
 }
 
 /** The bare message of a thrown value; a thrown non-error as text. */

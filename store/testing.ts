@@ -50,6 +50,26 @@ export async function failWritesWithQuota(db: Dexie): Promise<void> {
   await db.open();
 }
 
+/**
+ * Makes every later read of `db` fail with `error` (as a photo the engine can
+ * no longer find, or a broken profile), while writes go on. Reopens the database.
+ */
+export async function failReads(db: Dexie, error: () => Error): Promise<void> {
+  db.close();
+  db.use({
+    stack: "dbcore",
+    name: "unreadable",
+    create: (down) => ({
+      ...down,
+      table: (name) => {
+        const fail = () => Promise.reject(error());
+        return { ...down.table(name), get: fail, getMany: fail, query: fail, openCursor: fail, count: fail };
+      },
+    }),
+  });
+  await db.open();
+}
+
 /** Seeded whole numbers in [0, n) (mulberry32): a test's run of records and writes is the same every time. */
 export function seededInts(seed: number): (n: number) => number {
   return (n) => {

@@ -6,7 +6,7 @@ import type { Table } from "dexie";
 import { getDb } from "./db";
 import { currentUserName } from "./meta";
 import { markRestored } from "./writes";
-import { numberingError } from "./numbering";
+import { bulkAddNumbered, MAX_RESTORED_ID } from "./numbering";
 import type { Article, ArticleInput, Movement, Section, StocktakeRecord } from "./records";
 
 /** One article row of an import: the stored fields, the section by name; "" as number = numbered here. */
@@ -138,12 +138,8 @@ export class RestoreWriteError extends Error {
 
 type BulkFailure = { failuresByPos?: Record<string, unknown> };
 
-/**
- * Largest id or reference a restore takes. The key generator ends at 2^53, so
- * a table restored up to here still has 2^52 numbers to hand out: no file can
- * use them up, and every profile the program numbered itself lies far below.
- */
-export const MAX_RESTORED_ID = 2 ** 52;
+/** Largest id or reference a restore takes; no table numbers a record above it. */
+export { MAX_RESTORED_ID };
 
 // The highest of the given ids that a record could carry (whole, above 0), or 0.
 function highestId(ids: Iterable<unknown>): number {
@@ -194,14 +190,13 @@ export async function replaceDataTables(tables: RestoredTables): Promise<void> {
   const db = getDb();
   const addList = async (table: Table, list: keyof RestoredTables) => {
     try {
-      await table.bulkAdd(withOwnId(tables[list]));
+      // Records without id are numbered like every new record, refused in German past the limit.
+      await bulkAddNumbered(table, withOwnId(tables[list]));
     } catch (error) {
       const failures = (error as BulkFailure).failuresByPos ?? {};
       const [pos, first] = Object.entries(failures)[0] ?? [];
       const reason = (first as { name?: unknown } | undefined)?.name;
       if (pos === undefined || reason === "QuotaExceededError" || reason === "AbortError") throw error;
-      // A record the database was to number, refused: the generator has no number left.
-      if (reason === "ConstraintError" && tables[list][Number(pos)]?.id == null) throw numberingError(list, first);
       throw new RestoreWriteError(list, Number(pos), String(reason ?? "Error"), error);
     }
   };

@@ -171,6 +171,7 @@ describe("importArticlesCsv", () => {
     ["a price from the fallback column", "Name;EK;Preis\na;;1e13", "Zeile 2, Spalte „Preis“: Ungültige Zahl"],
     ["a selling price", "Name;VK\na;1\nb;9007199254741", "Zeile 3, Spalte „VK“: Ungültige Zahl"],
     ["a weight", "Name;Gewicht (kg)\na;-1e13", "Zeile 2, Spalte „Gewicht (kg)“: Ungültige Zahl"],
+    ["a stock under a header of 2,000 characters", `Name;Menge ${"x".repeat(1994)}\na;1e13`, `Zeile 2, Spalte „Menge ${"x".repeat(34)}… (2000 Zeichen)“: Ungültige Zahl`],
   ])("a value out of range (%s) is refused with its line and column", async (_label, text, message) => {
     const failure = await importArticlesCsv(text).catch((e: Error) => e);
     expect((failure as Error).message).toBe(message);

@@ -2,6 +2,7 @@
 // columns by their header names (the export's thirteen columns, the short
 // nine-column layout, or a spreadsheet of the user's own).
 
+import { fileTextInMessage } from "@/shared/errorText";
 import { parseDecimal } from "@/shared/format";
 import {
   allArticles,
@@ -104,7 +105,7 @@ export function readArticleRows(text: string): ImportedArticle[] {
   const header = records[0].fields;
   const columns = findArticleColumns(header.map((h) => h.toLowerCase()));
   if (columns.name < 0) throw new Error(NO_NAME_COLUMN);
-  const heading = (t: Target) => header[columns[t]] ?? t;
+  const heading = (t: Target) => fileTextInMessage(header[columns[t]] ?? t);
   const rows: ImportedArticle[] = [];
   for (const { line, fields } of records.slice(1)) {
     const value = (t: Target) => (columns[t] >= 0 ? (fields[columns[t]] ?? "") : "");

@@ -195,12 +195,15 @@ describe("restoreBackupJson", () => {
       at("movements", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
     // A day that does not exist would be stored as another one (30 February as 2 March).
     ["a section created on 30 February", doc({ sections: [{ ...good.section, createdAt: "2026-02-30T10:00:00.000Z" }] }), at("sections", 1, "„createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z).")],
-    ["a movement at hour 24", doc({ movements: [{ ...good.movement, createdAt: "2026-12-14T24:00:00.000Z" }] }), at("movements", 1, "„createdAt“ nennt einen Tag, den es nicht gibt (2026-12-14T24:00:00.000Z).")],
+    ["a movement at hour 24", doc({ movements: [{ ...good.movement, createdAt: "2026-12-14T24:00:00.000Z" }] }), at("movements", 1, "„createdAt“ nennt eine Uhrzeit, die es nicht gibt (2026-12-14T24:00:00.000Z).")],
+    ["a stocktake started in a leap second", doc({ inventuren: [{ ...good.stocktake, startedAt: "2016-12-31T23:59:60Z" }] }), at("inventuren", 1, "„startedAt“ nennt eine Uhrzeit, die es nicht gibt (2016-12-31T23:59:60Z).")],
     ["a stocktake finished on 29 February of a common year", doc({ inventuren: [{ ...good.stocktake, finishedAt: "2027-02-29" }] }), at("inventuren", 1, "„finishedAt“ nennt einen Tag, den es nicht gibt (2027-02-29).")],
     ["an article changed in month 13", doc({ articles: [{ ...good.article, updatedAt: "2026-13-01T00:00:00Z" }] }), at("articles", 1, "„updatedAt“ nennt einen Tag, den es nicht gibt (2026-13-01T00:00:00Z).")],
     ["a time stamp in a form that is no ISO text", doc({ articles: [{ ...good.article, createdAt: "Mon, 14 Dec 2026 09:30:00 GMT" }] }), at("articles", 1, "„createdAt“ ist kein lesbarer Zeitpunkt.")],
     ["an article id of 2^54", doc({ articles: [{ ...good.article, id: 2 ** 54 }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
     ["a movement id of 1e300", doc({ movements: [{ ...good.movement, id: 1e300 }] }), at("movements", 1, `„id“ 1e+300 ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
+    ["a stock of 2,000 digits, named by its start", doc({}).replace('"menge":1', `"menge":${"9".repeat(2000)}`),
+      at("articles", 1, `„menge“ ${"9".repeat(40)}… (2000 Zeichen) ist keine gültige Zahl.`)],
     ["a section id of 2^53 + 2", doc({ sections: [{ ...good.section, id: 2 ** 53 + 2 }] }), at("sections", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
     ["a stocktake id of 0", doc({ inventuren: [{ ...good.stocktake, id: 0 }] }), at("inventuren", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
     ["an article id as text", doc({ articles: [{ ...good.article, id: "1" }] }), at("articles", 1, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`)],
@@ -236,12 +239,13 @@ describe("restoreBackupJson", () => {
     expect(inventuren[0].positionen[0].einheit).toBe("");
   });
 
-  // After a file at the limit every table still numbers new records, also once
-  // "Alle Daten löschen" has emptied them (which resets no generator).
+  // A file at the limit restores, and leaves no table a number the restore
+  // would refuse: every creation says so, also once "Alle Daten löschen" has
+  // emptied the tables (which gives no number back), and the own backup restores.
   test.each([
     ["after the restore", async () => {}],
     ["after deleting all data", deleteAllData],
-  ])("ids of 2^52 restore, and a new section, article, booking and stocktake are numbered on %s", async (_when, then) => {
+  ])("ids of 2^52 restore, and a new section, article, booking and stocktake are refused as used up %s", async (when, then) => {
     await restoreBackupJson(doc({
       sections: [{ ...good.section, id: LIMIT }],
       articles: [{ ...good.article, id: LIMIT, sectionId: LIMIT }],
@@ -249,34 +253,49 @@ describe("restoreBackupJson", () => {
       inventuren: [{ ...good.stocktake, id: LIMIT }],
     }));
     await then();
-    const section = await addSection("Neu", "#fbbf24");
-    const named = await ensureSection("Rohre");
-    const article = await createArticle(articleInput({ sectionId: named, menge: 2 }));
-    await bookMovement(article, 1, "zugang");
+    const held = await comparable(await tables());
     const noStorage = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
-    const stocktake = await finishStocktake({ startedAt: "2026-12-15T08:00:00.000Z", counts: { [article]: "7" } }, noStorage);
-    const movements = (await getDb().movements.toArray()).map((m) => m.id).filter((id) => id > LIMIT);
-    expect([section, named, article, stocktake, movements]).toEqual([
-      { added: true, id: LIMIT + 1 }, LIMIT + 2, LIMIT + 1, LIMIT + 1, [LIMIT + 1, LIMIT + 2, LIMIT + 3],
+    const refusals = await Promise.all([
+      addSection("Neu", "#fbbf24"),
+      ensureSection("Rohre"),
+      createArticle(articleInput({ sectionId: LIMIT })),
+      bookMovement(LIMIT, 1, "zugang"),
+      finishStocktake({ startedAt: "2026-12-15T08:00:00.000Z", counts: { [LIMIT]: "2" } }, noStorage),
+    ].map((p) => p.then(() => "angelegt", (e: Error) => e.message)));
+    expect(refusals).toEqual([
+      "Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.",
+      "Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht.",
+      "Es können keine neuen Artikel angelegt werden: die Nummern sind aufgebraucht.",
+      // The restored article is gone once the data were deleted.
+      ...(when === "after the restore"
+        ? ["Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht.", "Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht."]
+        : ["Artikel nicht gefunden", "Es wurde noch kein Artikel gezählt."]),
     ]);
+    expect(await comparable(await tables())).toEqual(held);
+    await restoreBackupJson(await exportBackupJson());
+    expect(await comparable(await tables())).toEqual(held);
   });
 
-  test("a profile numbered past 2^52 after such a file gives a backup that is refused by place, the data unchanged", async () => {
-    await restoreBackupJson(doc({ sections: [{ ...good.section, id: LIMIT }], articles: [{ ...good.article, sectionId: LIMIT }] }));
-    await ensureSection("Neu");
+  test("a profile an older build numbered past 2^52 gives a backup that is refused by place, the data unchanged", async () => {
+    await restoreBackupJson(doc({ sections: [{ ...good.section, id: LIMIT - 1 }], articles: [{ ...good.article, sectionId: LIMIT - 1 }] }));
+    await getDb().sections.add({ id: LIMIT + 1, name: "Neu", farbe: "#fbbf24", createdAt: T });
     const own = await comparable(await tables());
     await expect(restoreBackupJson(await exportBackupJson())).rejects.toThrow(at("sections", 2, `„id“ ist keine gültige Nummer (ganze Zahl von 1 bis ${LIMIT}).`));
     expect(await comparable(await tables())).toEqual(own);
   });
 
-  test("a file whose last id is 2^52 − 1 and records without id: those are numbered on from 2^52, in file order", async () => {
+  test("a file whose last id is 2^52 − 2 and records without id: two are numbered up to 2^52 in file order, a third refuses the file", async () => {
     const { id: _m, ...movementWithoutId } = good.movement;
-    await restoreBackupJson(doc({
-      movements: [{ ...good.movement, id: LIMIT - 1 }, { ...movementWithoutId, delta: 2 }, { ...movementWithoutId, delta: 3 }],
-    }));
-    expect((await getDb().movements.toArray()).map((m) => [m.id, m.delta])).toEqual([[LIMIT - 1, 1], [LIMIT, 2], [LIMIT + 1, 3]]);
-    await bookMovement(1, 1, "zugang");
-    expect((await getDb().movements.toArray()).at(-1)!.id).toBe(LIMIT + 2);
+    const movements = [{ ...good.movement, id: LIMIT - 2 }, { ...movementWithoutId, delta: 2 }, { ...movementWithoutId, delta: 3 }];
+    await restoreBackupJson(doc({ movements }));
+    expect((await getDb().movements.toArray()).map((m) => [m.id, m.delta])).toEqual([[LIMIT - 2, 1], [LIMIT - 1, 2], [LIMIT, 3]]);
+    await expect(bookMovement(1, 1, "zugang")).rejects.toThrow("Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht.");
+
+    const held = await comparable(await tables());
+    await expect(restoreBackupJson(doc({ movements: [...movements, { ...movementWithoutId, delta: 4 }] }))).rejects.toThrow(
+      "Die Sicherung wurde nicht wiederhergestellt; die Daten sind unverändert. Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht.",
+    );
+    expect(await comparable(await tables())).toEqual(held);
   });
 
   test("a record without id gets a new one above every id of its list, in file order", async () => {
@@ -377,7 +396,9 @@ describe("readIsoTime", () => {
     ["1900-02-29", "no such day"],
     ["2026-04-31", "no such day"],
     ["2026-00-10", "no such day"],
-    ["2026-12-14T23:60:00Z", "no such day"],
+    ["2026-12-14T23:60:00Z", "no such time"],
+    ["2026-12-14T24:00:00Z", "no such time"],
+    ["2016-12-31T23:59:60Z", "no such time"],
     ["2026-12-14T10:00:00+24:00", "unreadable"],
     ["-000000-01-01", "unreadable"],
     ["+275761-01-01", "unreadable"],

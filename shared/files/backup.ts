@@ -1,7 +1,7 @@
 // The backup file: the four data tables as one JSON document, and the restore
 // that checks and converts every record before the database is replaced.
 
-import { FULL_DISK_TEXT, isFullDisk, writeFailureText } from "@/shared/errorText";
+import { fileTextInMessage, FULL_DISK_TEXT, isFullDisk, writeFailureText } from "@/shared/errorText";
 import { blobToDataUrl, dataUrlToBlob } from "@/shared/photos";
 import { InexactNumber, parseExactJson } from "./exactJson";
 import {
@@ -75,16 +75,18 @@ const isLeapYear = (y: number) => (y % 4 === 0 && y % 100 !== 0) || y % 400 === 
 const daysInMonth = (year: number, month: number) => (month === 2 && isLeapYear(year) ? 29 : MONTH_DAYS[month - 1]);
 
 /**
- * A time stamp read from its ISO text, or why not: "unreadable", or "no such
- * day" for a text whose day, month or year the reading would change (30
- * February, hour 24). Read by these rules, not the engine's, whose lenient
- * parsers differ and roll such dates over.
+ * A time stamp read from its ISO text, or why not: "unreadable", "no such
+ * day" for a day or month the reading would change (30 February), "no such
+ * time" for an hour, minute or second it would (24:00, a leap second). Read by
+ * these rules, not the engine's, whose lenient parsers differ and roll such
+ * dates over.
  */
-export function readIsoTime(value: unknown): Date | "unreadable" | "no such day" {
+export function readIsoTime(value: unknown): Date | "unreadable" | "no such day" | "no such time" {
   const m = typeof value === "string" ? ISO_TIME.exec(value) : null;
   if (m === null || m[1] === "-000000") return "unreadable";
   const [y, mo, d, h = 0, mi = 0, s = 0, ms = 0] = m.slice(1, 8).map((part) => Number(part ?? 0));
-  if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo) || h > 23 || mi > 59 || s > 59) return "no such day";
+  if (mo < 1 || mo > 12 || d < 1 || d > daysInMonth(y, mo)) return "no such day";
+  if (h > 23 || mi > 59 || s > 59) return "no such time";
   const zone = m[8];
   const [zh, zm] = zone === undefined || zone === "Z" ? [0, 0] : [Number(zone.slice(1, 3)), Number(zone.slice(4))];
   if (zh > 23 || zm > 59) return "unreadable";
@@ -152,7 +154,7 @@ const isObject = (v: unknown): v is Json =>
   typeof v === "object" && v !== null && !Array.isArray(v) && !(v instanceof InexactNumber);
 
 // A number the file holds that no double equals is named as the file writes it, never as read.
-const held = (value: unknown) => (value instanceof InexactNumber ? ` ${value.text}` : "");
+const held = (value: unknown) => (value instanceof InexactNumber ? ` ${fileTextInMessage(value.text)}` : "");
 
 // Checks one record and builds what the database stores: exactly the known
 // fields, each checked, so no text of another kind, no unknown member and no
@@ -185,6 +187,7 @@ class RecordReader {
       case "time": {
         const t = readIsoTime(value);
         if (t === "no such day") this.fail(`„${field}“ nennt einen Tag, den es nicht gibt (${String(value)}).`);
+        if (t === "no such time") this.fail(`„${field}“ nennt eine Uhrzeit, die es nicht gibt (${String(value)}).`);
         return t === "unreadable" ? this.fail(`„${field}“ ist kein lesbarer Zeitpunkt.`) : t;
       }
       case "number":

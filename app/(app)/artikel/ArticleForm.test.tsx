@@ -207,6 +207,24 @@ describe("ArticleForm, new", () => {
     expect(await getDb().sections.count()).toBe(2);
   });
 
+  test.each([
+    ["the section numbers are used up", async () => {
+      // As after a restore whose sections end at the largest id it takes.
+      await getDb().sections.add({ id: 2 ** 52, name: "Oben", farbe: "#fbbf24", createdAt: new Date() });
+      await getDb().sections.delete(2 ** 52);
+    }, "Error: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht."],
+    ["the disk is full", () => failWritesWithQuota(getDb()), "Der Speicher ist voll – die Änderung wurde nicht gespeichert."],
+  ])("Neu when %s says so in the form and leaves the selection as it was", async (_label, fail, text) => {
+    const { sections, rohr } = await seed();
+    await fail();
+    vi.spyOn(window, "prompt").mockReturnValue("Fittings");
+    render(<ArticleForm sections={sections} onClose={() => {}} />);
+    fireEvent.click(screen.getByRole("button", { name: "Neu" }));
+    expect(await screen.findByText(text)).toBeTruthy();
+    expect((field("Sektion *") as unknown as HTMLSelectElement).value).toBe(String(rohr.sectionId));
+    expect(await getDb().sections.count()).toBe(2);
+  });
+
   test("a photo that cannot be processed shows the message and leaves the photo as it was", async () => {
     const { sections } = await seed();
     const { container } = render(<ArticleForm sections={sections} onClose={() => {}} />);

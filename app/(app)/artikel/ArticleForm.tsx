@@ -49,8 +49,9 @@ export function ArticleForm({ artikel, sections, onClose }: ArticleFormProps) {
       const id = await ensureSection(name);
       setMadeSection({ id, name });
       setFields((f) => ({ ...f, sectionId: String(id) }));
-    } catch {
-      // The selection stays as it was.
+    } catch (err) {
+      // The selection stays as it was; the form says why.
+      setFehler(errorText(err));
     }
   }
 

@@ -2,14 +2,24 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { bookMovement, createArticle, type Movement } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failReads } from "@/store/testing";
+import { MovementsPage } from "./MovementsPage";
 
-const downloadFile = vi.fn();
-vi.mock("@/shared/files/download", async (original) => ({
-  ...(await original<typeof import("@/shared/files/download")>()),
-  downloadFile: (...args: unknown[]) => downloadFile(...args),
-}));
-const { MovementsPage } = await import("./MovementsPage");
+// What the page hands to the web view as downloads: each file's data and name.
+function catchDownloads(): { blob: Blob; name: string }[] {
+  const saved: { blob: Blob; name: string }[] = [];
+  const urls = new Map<string, Blob>();
+  URL.createObjectURL = vi.fn((b: Blob) => {
+    const url = `blob:kistenwart://localhost/${urls.size}`;
+    urls.set(url, b);
+    return url;
+  });
+  URL.revokeObjectURL = vi.fn();
+  vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(function (this: HTMLAnchorElement) {
+    saved.push({ blob: urls.get(this.getAttribute("href")!)!, name: this.download });
+  });
+  return saved;
+}
 
 const CANCEL = "Buchung stornieren (Gegenbuchung erstellen)";
 const at = (minute: number) => new Date(2026, 11, 14, 9, minute);
@@ -23,7 +33,6 @@ const footer = () => screen.getByText(/Bewegung\(en\) · es werden die letzten 3
 const movements = () => getDb().movements.toArray();
 
 beforeEach(async () => {
-  downloadFile.mockReset();
   await resetDbForTests();
 });
 afterEach(() => {
@@ -48,15 +57,29 @@ describe("MovementsPage", () => {
     expect(within(bodyRows()[0]).getByText("A-300 · Artikel")).toBeTruthy();
     expect(screen.queryByText("A-0 · Artikel")).toBeNull();
 
+    const saved = catchDownloads();
     vi.useFakeTimers({ toFake: ["Date"] });
     vi.setSystemTime(new Date("2026-12-14T23:30:00Z"));
     fireEvent.click(screen.getByRole("button", { name: "CSV exportieren" }));
-    await waitFor(() => expect(downloadFile).toHaveBeenCalledTimes(1));
-    const [text, name, type] = downloadFile.mock.calls[0];
-    expect([name, type]).toEqual(["kistenwart-bewegungen-2026-12-14.csv", "text/csv;charset=utf-8"]);
-    expect((text as string).split("\r\n")).toHaveLength(302);
+    await waitFor(() => expect(saved).toHaveLength(1));
+    const [{ blob, name }] = saved;
+    expect([name, blob.type]).toEqual(["kistenwart-bewegungen-2026-12-14.csv", "text/csv;charset=utf-8"]);
+    const text = await blob.text();
+    expect(text.split("\r\n")).toHaveLength(302);
     expect(text).toContain(";A-0 · Artikel;");
   }, 20000);
+
+  test("an export from a store that cannot be read says why in an alert and saves no file", async () => {
+    await getDb().movements.add(movement({}));
+    const saved = catchDownloads();
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => {});
+    await renderJournal();
+    await screen.findByText("R-1 · Rohr");
+    await failReads(getDb(), () => new DOMException("The object can not be found here.", "NotFoundError"));
+    fireEvent.click(screen.getByRole("button", { name: "CSV exportieren" }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith("CSV-Export fehlgeschlagen: Die Datei konnte nicht erstellt werden (NotFoundError)."));
+    expect(saved).toEqual([]);
+  });
 
   test("the rows: time, label, kind, note or dash, person or dash, signed change and new stock with the stored unit", async () => {
     await getDb().movements.bulkAdd([

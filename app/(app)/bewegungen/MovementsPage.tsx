@@ -6,7 +6,7 @@
 import { useLiveQuery } from "dexie-react-hooks";
 import { ArrowDownRight, ArrowUpRight, Download, Search, Undo2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { CSV_MEDIA_TYPE, downloadFile, movementsCsvFileName } from "@/shared/files/download";
+import { CSV_MEDIA_TYPE, movementsCsvFileName, saveExport } from "@/shared/files/download";
 import { writeFailureText } from "@/shared/errorText";
 import { exportMovementsCsv } from "@/shared/files/movementsCsv";
 import { formatDateTime, formatNumber } from "@/shared/format";
@@ -23,15 +23,8 @@ import {
 } from "@/store";
 import { ARTICLE_GONE, cancelQuestion, filterJournal, footerLine, type TypeFilter } from "./journalFilters";
 
-async function exportJournal() {
-  try {
-    // The date is the moment of the click, not of the finished read.
-    const fileName = movementsCsvFileName(new Date());
-    downloadFile(await exportMovementsCsv(), fileName, CSV_MEDIA_TYPE);
-  } catch {
-    // A failed export saves no file; the page shows nothing of it.
-  }
-}
+// The date is the moment of the click, not of the finished read.
+const exportJournal = () => saveExport("CSV-Export", exportMovementsCsv, movementsCsvFileName(new Date()), CSV_MEDIA_TYPE);
 
 async function cancelMovement(m: Movement) {
   try {

@@ -2,7 +2,7 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/re
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { createArticle, ensureSection, setMeta, STOCKTAKE_STORAGE_KEY } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput, failWritesWithQuota } from "@/store/testing";
+import { articleInput, failReads, failWritesWithQuota } from "@/store/testing";
 
 const testAssistantConnection = vi.fn();
 vi.mock("@/assistant", () => ({ API_KEY_STORAGE_KEY: "kistenwart.apikey", testAssistantConnection }));
@@ -250,6 +250,20 @@ describe("Daten & Sicherung", () => {
     await waitFor(() => expect(alert).toHaveBeenCalledWith(`Sektion nicht angelegt: ${full}`));
     expect(nameField().value).toBe("Platten");
     expect(await sectionNames()).toEqual(["Rohre"]);
+  });
+
+  test.each([
+    ["Sicherung (JSON)", "Sicherung fehlgeschlagen"],
+    ["Artikelliste (CSV)", "CSV-Export fehlgeschlagen"],
+  ])("%s on a store that cannot be read says why in an alert and saves no file", async (caption, prefix) => {
+    await ensureSection("Rohre");
+    const { alert } = answerDialogs();
+    const click = vi.spyOn(HTMLAnchorElement.prototype, "click").mockImplementation(() => {});
+    await renderPage();
+    await failReads(getDb(), () => new DOMException("The object can not be found here.", "NotFoundError"));
+    fireEvent.click(screen.getByRole("button", { name: caption }));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(`${prefix}: Die Datei konnte nicht erstellt werden (NotFoundError).`));
+    expect(click).not.toHaveBeenCalled();
   });
 
   test("a restore asks first; declining changes nothing; a foreign JSON file gives the alert", async () => {

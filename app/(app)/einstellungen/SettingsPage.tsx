@@ -22,8 +22,8 @@ import {
   articlesCsvFileName,
   backupFileName,
   CSV_MEDIA_TYPE,
-  downloadFile,
   JSON_MEDIA_TYPE,
+  saveExport,
 } from "@/shared/files/download";
 import { readTextFile, readUtf8File } from "@/shared/files/textDecoding";
 import { ThemeToggle } from "@/shared/ui/ThemeToggle";
@@ -210,20 +210,8 @@ function DataCard({ showFlash }: { showFlash: Flash }) {
   const restoreInput = useRef<HTMLInputElement>(null);
   const csvInput = useRef<HTMLInputElement>(null);
 
-  const saveBackup = async () => {
-    try {
-      downloadFile(await exportBackupJson(), backupFileName(), JSON_MEDIA_TYPE);
-    } catch {
-      // An export that fails saves nothing and says nothing.
-    }
-  };
-  const saveArticles = async () => {
-    try {
-      downloadFile(await exportArticlesCsv(), articlesCsvFileName(), CSV_MEDIA_TYPE);
-    } catch {
-      // As above.
-    }
-  };
+  const saveBackup = () => saveExport("Sicherung", exportBackupJson, backupFileName(), JSON_MEDIA_TYPE);
+  const saveArticles = () => saveExport("CSV-Export", exportArticlesCsv, articlesCsvFileName(), CSV_MEDIA_TYPE);
 
   const restoreFromFile = async (file: File) => {
     if (

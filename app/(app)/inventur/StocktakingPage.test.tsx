@@ -1,8 +1,9 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
+import { afterAll, afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { STOCKTAKE_STORAGE_KEY, bookMovement, createArticle, ensureSection } from "@/store";
 import { getDb, resetDbForTests } from "@/store/db";
-import { articleInput } from "@/store/testing";
+import { articleInput, failReads, failWritesWithQuota } from "@/store/testing";
+import { STORED_CHECK_MS } from "./countStore";
 import { StocktakingPage } from "./StocktakingPage";
 
 const NOW = new Date("2026-12-14T08:30:00.000Z");
@@ -18,6 +19,9 @@ afterEach(() => {
   vi.useRealTimers();
   vi.restoreAllMocks();
 });
+// A running stocktake looks again after its last write whether the storage kept it;
+// the window must still be there when the last test's look comes.
+afterAll(() => new Promise((resolve) => setTimeout(resolve, STORED_CHECK_MS)));
 
 async function threeArticles() {
   const rohre = await ensureSection("Rohre");
@@ -299,6 +303,33 @@ describe("finishing", () => {
     await screen.findByRole("button", { name: "Inventur starten" });
     expect(localStorage.getItem(STOCKTAKE_STORAGE_KEY)).toBeNull();
     expect((await getDb().articles.toArray()).map((a) => a.menge)).toEqual([8, 12.5, 3]);
+  });
+
+  // As after a restore whose table ends at the largest id it takes.
+  const useUp = (table: "movements" | "inventuren") => async () => {
+    await getDb()[table].add({ id: 2 ** 52 } as never);
+    await getDb()[table].delete(2 ** 52);
+  };
+  const kept = " Die gezählten Werte bleiben erhalten.";
+  test.each([
+    ["the disk is full", () => failWritesWithQuota(getDb()), "Der Speicher ist voll – die Änderung wurde nicht gespeichert."],
+    ["the movements' numbers are used up", useUp("movements"), "Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht."],
+    ["the stocktakes' numbers are used up", useUp("inventuren"), "Es können keine neuen Inventuren angelegt werden: die Nummern sind aufgebraucht."],
+    ["the stocks cannot be read", () => failReads(getDb(), () => new DOMException("gone", "NotFoundError")), "Die Änderung wurde nicht gespeichert (NotFoundError)."],
+  ])("a finish that fails because %s says why, and the stocktake goes on with every entry", async (_label, fail, cause) => {
+    const [r1, r2] = await threeArticles();
+    runStocktake({ [r1]: "8", [r2]: "12,5" });
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    const alert = vi.spyOn(window, "alert").mockImplementation(() => undefined);
+    render(<StocktakingPage />);
+    await screen.findByRole("heading", { name: "Inventur läuft" });
+    await fail();
+    fireEvent.click(button("Abschließen"));
+    await waitFor(() => expect(alert).toHaveBeenCalledWith(`Inventur nicht abgeschlossen: ${cause}${kept}`));
+    await waitFor(() => expect(button("Abschließen").disabled).toBe(false));
+    expect(screen.getByRole("heading", { name: "Inventur läuft" })).toBeTruthy();
+    expect(stored().counts).toEqual({ [r1]: "8", [r2]: "12,5" });
+    expect(field("R-1").value).toBe("8");
   });
 
   test("a stocktake where everything matched shows 0 differences in the success colour", async () => {

@@ -29,7 +29,7 @@ import {
   type StocktakeRecord,
 } from "@/store";
 import { CountStore } from "./countStore";
-import { finishQuestion, followListing, progressLine, renderedRuns, rowStatus, signedQuantity, type Listing } from "./countRows";
+import { finishFailedText, finishQuestion, followListing, progressLine, renderedRuns, rowStatus, signedQuantity, type Listing } from "./countRows";
 
 export function StocktakingPage() {
   // undefined until window storage has been read, null when no stocktake runs.
@@ -96,11 +96,14 @@ export function StocktakingPage() {
       } catch (err) {
         // Every counted article deleted while the question was open.
         if (err instanceof Error && err.message === NOTHING_COUNTED) window.alert(NOTHING_COUNTED);
-        // The stocktake keeps running with every entry; finishing again books only what is still off.
-        else console.error(err);
+        // The stocktake keeps running with every entry; nothing of the finish was written.
+        else window.alert(finishFailedText(err));
       } finally {
         setBusy(false);
       }
+    } catch (err) {
+      // The stocks could not be read for the question.
+      window.alert(finishFailedText(err));
     } finally {
       finishing.current = false;
     }

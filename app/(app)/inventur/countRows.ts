@@ -1,6 +1,8 @@
 // What the stocktaking page shows for its data: the status of one count row,
-// the listed articles per section, and the texts of progress and confirm dialog.
+// the listed articles per section, and the texts of progress, confirm dialog
+// and a failed finish.
 
+import { writeFailureText } from "@/shared/errorText";
 import type { RowRange } from "@/shared/rowWindow";
 import { compareGermanNumeric } from "@/shared/sort";
 import { formatMoney, formatNumber } from "@/shared/format";
@@ -133,6 +135,10 @@ export function finishQuestion(positions: number, differenzen: number, wertdiffe
     "Inventur abschließen und Bestände korrigieren?"
   );
 }
+
+/** A finish that failed wrote nothing; the stocktake goes on with every entry. */
+export const finishFailedText = (error: unknown) =>
+  `Inventur nicht abgeschlossen: ${writeFailureText(error)} Die gezählten Werte bleiben erhalten.`;
 
 /**
  * Runs of row indexes to put into the document: the window near the viewport,

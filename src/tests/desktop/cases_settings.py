@@ -123,23 +123,28 @@ open.onsuccess = () => {
 };
 """
 
-USE_UP_SECTIONS = """
-const done = arguments[0], open = indexedDB.open('kistenwart');
+# Moves a table's key generator to `key`, as a restored record with that id does:
+# the record added with it is deleted again.
+NUMBERED_UP_TO = """
+const [table, key, done] = arguments, open = indexedDB.open('kistenwart');
 open.onsuccess = () => {
-  const tx = open.result.transaction('sections', 'readwrite'), store = tx.objectStore('sections');
-  store.add({id: 2 ** 53}).onsuccess = () => store.delete(2 ** 53);
+  const tx = open.result.transaction(table, 'readwrite'), store = tx.objectStore(table);
+  store.add({id: key}).onsuccess = () => store.delete(key);
   tx.oncomplete = () => { open.result.close(); done(true); };
 };
 """
+
+
+USED_UP_SECTIONS = "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: die Nummern sind aufgebraucht."
 
 
 def case_settings_restore_checks_fields(options):
     """A backup whose movements lack their texts restores and the journal search
     works on it; one with an id above 2^52 is refused with the German message
     that names its place, and so are an id the engine would read as its
-    neighbour (named as the file holds it) and a day that does not exist; after
-    one with ids at 2^52, the window's database still numbers a new section, and
-    one whose numbers are used up says so in German."""
+    neighbour (named as the file holds it), a day and an hour that do not
+    exist; after one with ids at 2^52 a new section is refused in German as
+    used up, and so is one where the engine's own numbers ran out."""
     roots = []
     t = "2026-12-14T09:30:00.000Z"
     good = {
@@ -158,6 +163,7 @@ def case_settings_restore_checks_fields(options):
     # Python writes the whole number as it is; JSON.parse alone would read 2^53.
     neighbour = {**good, "movements": [{**good["movements"][0], "id": 2 ** 53 + 1}]}
     no_day = {**good, "sections": [{**good["sections"][0], "createdAt": "2026-02-30T10:00:00.000Z"}]}
+    no_hour = {**good, "sections": [{**good["sections"][0], "createdAt": "2026-12-14T24:00:00.000Z"}]}
     top = 2 ** 52
     high = {**good, "sections": [{**good["sections"][0], "id": top}],
             "articles": [{**good["articles"][0], "sectionId": top}]}
@@ -169,6 +175,7 @@ def case_settings_restore_checks_fields(options):
         (root / "oben.json").write_text(json.dumps(high), encoding="utf-8")
         (root / "nachbar.json").write_text(json.dumps(neighbour), encoding="utf-8")
         (root / "kein-tag.json").write_text(json.dumps(no_day), encoding="utf-8")
+        (root / "keine-stunde.json").write_text(json.dumps(no_hour), encoding="utf-8")
         open_settings(session)
 
         restore_file(session, root / "kaputt.json")
@@ -181,6 +188,9 @@ def case_settings_restore_checks_fields(options):
         restore_file(session, root / "kein-tag.json")
         accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „sections“, "
                               "Position 1: „createdAt“ nennt einen Tag, den es nicht gibt (2026-02-30T10:00:00.000Z).")
+        restore_file(session, root / "keine-stunde.json")
+        accept_alert(session, "Import fehlgeschlagen: Die Sicherung enthält einen ungültigen Eintrag: Liste „sections“, "
+                              "Position 1: „createdAt“ nennt eine Uhrzeit, die es nicht gibt (2026-12-14T24:00:00.000Z).")
 
         setter = restore_file(session, root / "oben.json")
         setter.join(30)
@@ -188,16 +198,15 @@ def case_settings_restore_checks_fields(options):
         name = session.find_css("input[placeholder='Neue Sektion, z. B. Rohre']")
         session.send_keys(name, "Platten")
         button(session, "Anlegen")
-        ids = wait_for("the new section", lambda: (lambda k: k if len(k) == 2 else None)(session.async_script(SECTION_IDS)))
-        check(ids == [top, top + 1], f"section ids after the restore: {ids}")
+        accept_alert(session, USED_UP_SECTIONS)
+        ids = session.async_script(SECTION_IDS)
+        check(ids == [top], f"section ids after the refused section: {ids}")
 
         # A generator pushed to its end (as a file with an id of 2^53 did before
         # restores stopped at 2^52): the add is refused in German, not with the engine's name.
-        session.async_script(USE_UP_SECTIONS)
-        session.send_keys(name, "Fittings")
+        session.async_script(NUMBERED_UP_TO, "sections", 2 ** 53)
         button(session, "Anlegen")
-        accept_alert(session, "Sektion nicht angelegt: Es können keine neuen Sektionen angelegt werden: "
-                              "die Nummern sind aufgebraucht.")
+        accept_alert(session, USED_UP_SECTIONS)
 
         setter = restore_file(session, root / "gut.json")
         setter.join(30)
@@ -272,5 +281,157 @@ def case_settings_csv_import_into_empty_tables(options):
         stored = session.async_script(IMPORTED)
         check([a[1:] for a in stored["articles"]] == [["Erstes Rohr", "Rohre", 3], ["Schelle", "Zubehör", 0]]
               and stored["movements"] == [["neu", 3]], f"after the second import: {stored}")
+
+    with_session(options, body, root_out=roots)
+
+
+TABLE_IDS = """
+const done = arguments[0], open = indexedDB.open('kistenwart');
+open.onsuccess = () => {
+  const tx = open.result.transaction(['sections', 'articles']);
+  const s = tx.objectStore('sections').getAllKeys(), a = tx.objectStore('articles').getAllKeys();
+  tx.oncomplete = () => { open.result.close(); done([s.result, a.result]); };
+};
+"""
+
+
+def save_backup(session, root):
+    """Clicks "Sicherung (JSON)" and returns the new file's bytes once the download folder holds it whole."""
+    folder = root / "Heruntergeladen"
+    before = set(folder.glob("*.json")) if folder.is_dir() else set()
+    button(session, "Sicherung (JSON)")
+
+    def arrived():
+        for path in (set(folder.glob("*.json")) if folder.is_dir() else set()) - before:
+            try:
+                data = path.read_bytes()
+                json.loads(data)
+                return data
+            except ValueError:
+                pass
+        return None
+    return wait_for("the backup in the download folder", arrived)
+
+
+def case_own_backups_restore_at_the_numbering_limit(options):
+    """A profile restored from a file whose sections and articles end two
+    numbers before 2^52: two new sections are numbered up to 2^52 and the third
+    is refused in German; a CSV import of three rows is refused whole and the
+    window's engine gives its numbers back, so two imports of one row follow.
+    After each step the backup the page saves restores into the same profile,
+    which then holds what it held, and every one restores into a fresh profile."""
+    last = 2 ** 52 - 2
+    t = "2026-12-14T09:30:00.000Z"
+    near = {"app": "kistenwart", "version": 2,
+            "sections": [{"id": last, "name": "Rohre", "farbe": "#fbbf24", "createdAt": t}],
+            "articles": [{"id": last, "artikelnummer": "R-1", "name": "Rohr", "sectionId": last, "menge": 5,
+                          "einheit": "m", "createdAt": t, "updatedAt": t, "bildDataUrl": None}]}
+    backups = []
+    roots = []
+
+    def restore(session, path):
+        restore_file(session, path).join(30)
+        wait_for("the restore flash", lambda: "Sicherung erfolgreich wiederhergestellt. ✓" in session.script(FIGURES))
+        # The flash stays a while: the next restore is told apart by the page reading again.
+        session.open_route("/einstellungen")
+        wait_for("the settings page", lambda: "Gefahrenzone" in session.script(FIGURES))
+
+    def restores_in_place(session, root):
+        held = session.async_script(TABLE_IDS)
+        data = save_backup(session, root)
+        path = root / f"eigene-{len(backups)}.json"
+        path.write_bytes(data)
+        restore(session, path)
+        now = session.async_script(TABLE_IDS)
+        check(now == held, f"after restoring the own backup: {now}, before: {held}")
+        backups.append((data, held))
+
+    def at_the_limit(session):
+        root = roots[0]
+        (root / "nah.json").write_text(json.dumps(near), encoding="utf-8")
+        open_settings(session)
+        restore(session, root / "nah.json")
+        for typed, ids in (("Platten", [last, last + 1]), ("Fittings", [last, last + 1, last + 2])):
+            name = session.find_css("input[placeholder='Neue Sektion, z. B. Rohre']")
+            session.send_keys(name, typed)
+            button(session, "Anlegen")
+            wait_for(f"the section {typed}", lambda: session.async_script(TABLE_IDS)[0] == ids)
+            restores_in_place(session, root)
+        session.send_keys(session.find_css("input[placeholder='Neue Sektion, z. B. Rohre']"), "Kabel")
+        button(session, "Anlegen")
+        accept_alert(session, USED_UP_SECTIONS)
+        check(session.async_script(TABLE_IDS)[0] == [last, last + 1, last + 2], "the refused section was stored")
+        restores_in_place(session, root)
+
+        rows = ["C-1;Neu;Rohre;0", "C-2;Neu;Rohre;0", "C-3;Neu;Rohre;0"]
+        (root / "drei.csv").write_text("\r\n".join(["Artikelnummer;Name;Sektion;Menge", *rows]), encoding="utf-8")
+        # Only the alert is waited for: a page read while it opens would dismiss it.
+        session.send_keys(session.find_css("input[type=file][accept='.csv,.txt']"), str(root / "drei.csv"))
+        accept_alert(session, "CSV-Import fehlgeschlagen: Es können keine neuen Artikel angelegt werden: "
+                              "die Nummern sind aufgebraucht.")
+        check(session.async_script(TABLE_IDS)[1] == [last], "the refused import left articles")
+        for i, row in enumerate(rows[:2]):
+            (root / f"eine-{i}.csv").write_text(f"Artikelnummer;Name;Sektion;Menge\r\n{row}", encoding="utf-8")
+            answer = import_csv(session, root / f"eine-{i}.csv")
+            check(answer == "1 Artikel aus CSV importiert. ✓", f"import of {row}: {answer!r}")
+            session.open_route("/einstellungen")
+            wait_for("the settings page", lambda: "Gefahrenzone" in session.script(FIGURES))
+            restores_in_place(session, root)
+        ids = session.async_script(TABLE_IDS)[1]
+        check(ids == [last, last + 1, last + 2], f"article ids after the imports: {ids}")
+
+    def in_a_fresh_profile(session):
+        root = roots[1]
+        open_settings(session)
+        for i, (data, ids) in enumerate(backups):
+            path = root / f"eigene-{i}.json"
+            path.write_bytes(data)
+            restore(session, path)
+            now = session.async_script(TABLE_IDS)
+            check(now == ids, f"backup {i} in a fresh profile: {now}, written with {ids}")
+
+    with_session(options, at_the_limit, root_out=roots)
+    with_session(options, in_a_fresh_profile, root_out=roots)
+
+
+# Every read of the page's database fails from here on, as the read of a photo
+# the engine no longer found did; a full load of a page ends it.
+FAIL_READS = """
+const fail = function () { throw new DOMException('The object can not be found here.', 'NotFoundError'); };
+for (const kind of [IDBObjectStore, IDBIndex]) {
+  for (const name of ['get', 'getAll', 'getAllKeys', 'getKey', 'openCursor', 'openKeyCursor', 'count']) kind.prototype[name] = fail;
+}
+"""
+
+
+def case_failed_exports_say_why(options):
+    """With the page's database reads failing, "Sicherung (JSON)" and
+    "Artikelliste (CSV)" on the settings page and "CSV exportieren" in the
+    journal each say why in the window's alert, and the download folder stays
+    empty; once the page is loaded again the backup is saved."""
+    roots = []
+
+    def body(session):
+        folder = roots[0] / "Heruntergeladen"
+        session.load_demo_data()
+        open_settings(session)
+        session.script(FAIL_READS)
+        for caption, prefix in (("Sicherung (JSON)", "Sicherung"), ("Artikelliste (CSV)", "CSV-Export")):
+            button(session, caption)
+            accept_alert(session, f"{prefix} fehlgeschlagen: Die Datei konnte nicht erstellt werden (NotFoundError).")
+
+        session.open_route("/bewegungen")
+        wait_for("the journal", lambda: "Auftrag 26-118" in session.script(FIGURES))
+        session.script(FAIL_READS)
+        button(session, "CSV exportieren")
+        accept_alert(session, "CSV-Export fehlgeschlagen: Die Datei konnte nicht erstellt werden (NotFoundError).")
+        time.sleep(2)  # a download the page had handed over would have begun by now
+        saved = list(folder.iterdir()) if folder.is_dir() else []
+        check(saved == [], f"the failed exports saved {saved}")
+
+        session.open_route("/einstellungen")
+        wait_for("the settings page", lambda: "Gefahrenzone" in session.script(FIGURES))
+        document = json.loads(save_backup(session, roots[0]))
+        check(len(document["articles"]) == 14, "the backup after the reload")
 
     with_session(options, body, root_out=roots)

@@ -8,7 +8,8 @@ import os
 import signal
 
 from cases_host import descendants
-from desktop_e2e import Session, WebDriver, across_restart, check, profile_environment, scratch_folder, wait_for
+from cases_settings import NUMBERED_UP_TO
+from desktop_e2e import Session, WebDriver, across_restart, check, profile_environment, scratch_folder, wait_for, with_session
 
 KEY = "kistenwart.inventur"
 FIELD = "input[aria-label='Gezählt: {}']"
@@ -58,14 +59,19 @@ def open_stocktake(session):
     wait_for("the stocktaking page", lambda: state(session)["heading"] in ("Inventur", "Inventur läuft"))
 
 
+def start_counting(session):
+    """Demo data, a stocktake started and the entries of TYPED typed."""
+    session.load_demo_data()
+    open_stocktake(session)
+    session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
+    wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
+    for number, text in TYPED.items():
+        session.send_keys(session.find_css(FIELD.format(number)), text)
+
+
 def case_stocktake_survives_restart(options):
     def count(session, root):
-        session.load_demo_data()
-        open_stocktake(session)
-        session.find_xpath("//button[normalize-space()='Inventur starten']", click=True)
-        wait_for("the count view", lambda: session.find_css(FIELD.format("R-1001"), required=False))
-        for number, text in TYPED.items():
-            session.send_keys(session.find_css(FIELD.format(number)), text)
+        start_counting(session)
         session.find_xpath(f"//tr[.//input[@aria-label='Gezählt: {TAKEN[0]}']]//button[normalize-space()='Soll übernehmen']",
                            click=True)
         now = wait_for("every entry shown", lambda: (lambda s: s if s["rows"] == EXPECTED_ROWS else None)(state(session)))
@@ -212,3 +218,47 @@ def case_stocktake_finish_killed(options):
                 session.end()
             finally:
                 driver.close()
+
+
+# Every write of the page's database is refused from here on, as on a full disk; a full load ends it.
+REFUSE_WRITES = """
+const full = function () { throw new DOMException('The quota has been exceeded.', 'QuotaExceededError'); };
+for (const name of ['add', 'put', 'delete', 'clear']) IDBObjectStore.prototype[name] = full;
+"""
+KEPT = " Die gezählten Werte bleiben erhalten."
+# The rows as typed (TAKEN was not taken here).
+UNTOUCHED = {"R-1002": ["", "Soll übernehmen"]}
+
+
+def case_stocktake_finish_failure_says_why(options):
+    """A finish that fails says why in the window's alert, and the stocktake
+    goes on with every entry, nothing booked: once with the page's writes
+    refused as on a full disk, once with the movements' numbers used up."""
+    def body(session):
+        start_counting(session)
+        counted = wait_for("the entries stored", lambda: (lambda s: s if s["rows"] == {**EXPECTED_ROWS, **UNTOUCHED} else None)(
+            state(session)))
+        before = session.async_script(STOCKS)
+
+        for prepare, cause in (
+            (lambda: session.script(REFUSE_WRITES), "Der Speicher ist voll – die Änderung wurde nicht gespeichert."),
+            # As after restoring a file whose movements end at the largest id a restore takes.
+            (lambda: session.async_script(NUMBERED_UP_TO, "movements", 2 ** 52),
+             "Es können keine neuen Bewegungen angelegt werden: die Nummern sind aufgebraucht."),
+        ):
+            session.open_route("/inventur")
+            wait_for("the count view", lambda: state(session)["heading"] == "Inventur läuft")
+            prepare()
+            session.find_xpath(FINISH_BUTTON, click=True)
+            wait_for("the finish question", session.alert_text)
+            session.answer_alert(True)
+            text = wait_for("the failure's alert", lambda: (lambda t: t if t and t.startswith("Inventur") else None)(session.alert_text()))
+            check(text == f"Inventur nicht abgeschlossen: {cause}{KEPT}", f"alert {text!r}")
+            session.answer_alert(True)
+            wait_for("the finish button again", lambda: not finish_busy(session))
+            now = state(session)
+            check(now["heading"] == "Inventur läuft" and now["stored"] == counted["stored"], f"after the failed finish: {now}")
+            check(now["rows"]["R-1001"][0] == "34,5", f"the entry of R-1001: {now['rows']['R-1001']}")
+            check(session.async_script(STOCKS) == before, "the failed finish wrote to the database")
+
+    with_session(options, body)

@@ -51,6 +51,21 @@ def visible_windows(env):
     return set(on(env, "xdotool", "search", "--onlyvisible", "--name", ".").stdout.split())
 
 
+def close_main(options, env, program):
+    """Closes the main window on env's display the way a user does; returns the
+    program's exit code."""
+    for _ in range(10):
+        if on(env, options.close_window, "count", TITLE).stdout.strip() in ("", "0"):
+            break
+        on(env, options.close_window, "close", TITLE, "2")
+        time.sleep(0.5)
+    try:
+        return program.wait(20)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        return program.wait()
+
+
 def case_window_fits_a_small_screen(options):
     """On 1024 x 768 without a window manager the main window opens inside the
     screen, at its full size, and keeps its smallest size of 900 x 600."""
@@ -64,16 +79,7 @@ def case_window_fits_a_small_screen(options):
             check((window["width"], window["height"]) == SMALL, f"window size {window}")
             check((window["minWidth"], window["minHeight"]) == (900, 600), f"minimum size {window}")
         finally:
-            for _ in range(10):
-                if on(env, options.close_window, "count", TITLE).stdout.strip() in ("", "0"):
-                    break
-                on(env, options.close_window, "close", TITLE, "2")
-                time.sleep(0.5)
-            try:
-                code = program.wait(20)
-            except subprocess.TimeoutExpired:
-                program.kill()
-                code = program.wait()
+            code = close_main(options, env, program)
         check(code == 0, f"exit code {code}")
 
 

@@ -559,21 +559,16 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
 gboolean GtkShell::onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept
 {
     auto& gestures = static_cast<GtkShell*>(self)->gestures_;
-    const Moment now(g_get_monotonic_time());
     switch (event->type) {
     case GDK_BUTTON_PRESS:
     case GDK_TOUCH_BEGIN:
-        gestures.buttonDown(now);
-        break;
-    case GDK_BUTTON_RELEASE:
-    case GDK_TOUCH_END:
-        gestures.buttonUp(now);
+        gestures.buttonDown();
         break;
     case GDK_KEY_PRESS:
-        gestures.keyDown(event->key.hardware_keycode, now);
+        gestures.keyDown(event->key.hardware_keycode);
         break;
     case GDK_KEY_RELEASE:
-        gestures.keyUp(event->key.hardware_keycode, now);
+        gestures.keyUp(event->key.hardware_keycode);
         break;
     case GDK_FOCUS_CHANGE:
         if (!event->focus_change.in)
@@ -616,7 +611,7 @@ void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, 
 {
     const bool userAction =
         webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
-    switch (judgeOutsideAddress(address, userAction, gestures_, Moment(g_get_monotonic_time()))) {
+    switch (judgeOutsideAddress(address, userAction, gestures_)) {
     case OutsideAddress::HandOver: {
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
         openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
@@ -629,7 +624,7 @@ void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, 
         g_message("outside address dropped (the page went there without a click): %s", address.c_str());
         break;
     case OutsideAddress::GestureSpent:
-        g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
+        g_message("outside address dropped (one address per click): %s", address.c_str());
         break;
     }
 }

@@ -1,6 +1,7 @@
 """Desktop cases on a small screen of their own (1024 x 768, no window manager):
-the windows open inside it, and a print window takes the keyboard and closes
-with Ctrl+W."""
+the windows open inside it, a print window takes the keyboard, closes with
+Ctrl+W and leaves the main window's navigation uncovered, and the keyboard goes
+back from print window to print window."""
 import contextlib
 import json
 import subprocess
@@ -154,6 +155,65 @@ def case_print_window_closes_with_ctrl_w(options):
                 check(on(env, options.close_window, "count", TITLE).stdout.strip() == "1", "Ctrl+W closed the main window")
                 check(session.script("return 6 * 7") == 42, "the main view does not answer")
                 check(main_window["width"] <= SMALL[0], f"main window {main_window}")
+            finally:
+                session.end()
+        finally:
+            driver.close()
+
+
+# A button that opens one more print window of 820 x 900 per click, named
+# "Druckprobe 1", "Druckprobe 2", ...
+MORE_PRINTS = """
+const button = document.createElement('button');
+button.id = 'e2e-prints';
+button.style = 'position:fixed;top:0;left:0;z-index:99999;width:200px;height:60px';
+window.__kbPrints = [];
+button.onclick = () => {
+  const w = window.open('', '_blank', 'width=820,height=900');
+  window.__kbPrints.push(w);
+  w.document.write(`<!doctype html><title>Druckprobe ${window.__kbPrints.length}</title><p>Bestellliste</p>`);
+  w.document.close();
+};
+document.body.appendChild(button);
+"""
+
+
+def case_print_windows_give_the_keyboard_back_in_turn(options):
+    """Three print windows open at the top right of a small screen without a
+    window manager, so the main window's left column (the navigation) stays
+    uncovered, each taking the keyboard. Ctrl+W on the newest gives the
+    keyboard to the newest one left, not to the main window; one the page
+    closes meanwhile takes nothing with it; the last one gives it to the main
+    window."""
+    with scratch_folder() as root, own_display(*SMALL) as display:
+        env = profile_environment(root)
+        env["DISPLAY"] = display
+        driver = WebDriver(options.webdriver, env)
+        try:
+            session = Session(driver, options.automation)
+            try:
+                session.wait_loaded()
+                main_handles = session.handles()
+                session.script(MORE_PRINTS)
+                for n in (1, 2, 3):
+                    session.click("#e2e-prints")
+                    window = describe(options, env, f"Druckprobe {n}")
+                    check((window["x"] + window["width"], window["y"]) == (SMALL[0], 0) and inside(window, SMALL),
+                          f"Druckprobe {n} is not at the top right: {window}")
+                    check(on(env, options.close_window, "focused", f"Druckprobe {n}", "10").returncode == 0,
+                          f"Druckprobe {n} does not hold the keyboard")
+                for closed, holder, by_page in ((3, "Druckprobe 2", False), (1, "Druckprobe 2", True),
+                                                (2, TITLE, False)):
+                    if by_page:
+                        session.script("window.__kbPrints[arguments[0]].close()", closed - 1)
+                    else:
+                        on(env, "xdotool", "key", "--clearmodifiers", "ctrl+w")
+                    wait_for(f"Druckprobe {closed} to close",
+                             lambda: on(env, options.close_window, "count", f"Druckprobe {closed}").stdout.strip()
+                             == "0", timeout=10)
+                    check(on(env, options.close_window, "focused", holder, "10").returncode == 0,
+                          f"after Druckprobe {closed} closed, {holder} does not hold the keyboard")
+                wait_for("the print windows' views to go", lambda: session.handles() == main_handles, timeout=10)
             finally:
                 session.end()
         finally:

@@ -53,7 +53,8 @@ void onResponse(GtkDialog* dialog, gint response, gpointer data) noexcept
         return;
     WebKitFileChooserRequest* request = choice->request.get();
     choice->answered = true;
-    GSList* files = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    GSList* files =
+        response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)) : nullptr;
     try {
         std::vector<const gchar*> names;
         for (GSList* file = files; file; file = file->next)
@@ -103,8 +104,7 @@ void show(WebKitWebView* view, WebKitFileChooserRequest* request, const std::str
         GTK_RESPONSE_CANCEL, "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
     // From here on the dialog answers the request: by the user's choice, or
     // with a cancel when it goes unanswered.
-    g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), choice.release(), releaseChoice,
-                          GConnectFlags{});
+    g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), choice.release(), releaseChoice, GConnectFlags{});
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
     gtk_file_chooser_set_local_only(chooser, TRUE);

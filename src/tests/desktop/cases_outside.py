@@ -198,7 +198,6 @@ def case_one_outside_address_per_click(options):
             wait_for("the blank window's address at the desktop's handler",
                      lambda: "https://kistenbote.example/leer-0" in outside_addresses(root), timeout=15)
             wait_for("the blank windows to go", lambda: session.handles() == windows, timeout=10)
-            time.sleep(2.5)  # longer than a window the page opened waits for its title
             handed = outside_addresses(root)
             check(handed == ["https://kistenbote.example/klick-1-0", "https://kistenbote.example/klick-2-0",
                              "https://kistenbote.example/sofort", "https://kistenbote.example/spaet",

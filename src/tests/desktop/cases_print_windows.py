@@ -124,9 +124,9 @@ def case_print_window_titled_under_its_print_dialog(options):
         script = root / "page-script.js"
         script.write_text(PRINT_BUTTON)
         log = root / "product.log"
+        env.update(GTK_MODULES=str(probe), KISTENBOTE_PROBE_PAGE_SCRIPT=str(script))
         with open(log, "wb") as sink:
-            program = subprocess.Popen([options.product], stdout=sink, stderr=subprocess.STDOUT,
-                                       env={**env, "GTK_MODULES": str(probe), "KISTENBOTE_PROBE_PAGE_SCRIPT": str(script)})
+            program = subprocess.Popen([options.product], env=env, stdout=sink, stderr=subprocess.STDOUT)
         try:
             answer = wait_for("the print button", lambda: next(
                 (line.split("page script: ", 1)[1] for line in log.read_text(errors="replace").splitlines()

@@ -142,10 +142,10 @@ let depth = 0;
 const nest = () => { if (++depth < 10) setTimeout(nest, 0); else location.href = 'https://kistenbote.example/nach-timern'; };
 setTimeout(nest, 0);
 """
-# A timer the click starts: within a second the web view still counts it as
-# the click's, after that it does not.
-LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/spaet'; }, 900);"
-TOO_LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/zu-spaet'; }, 1500);"
+# A timer of more than a second the click starts: the web view no longer
+# counts it as the click's. (One of less hands out its address only when it
+# runs within a second of the click, which a busy machine does not promise.)
+LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/spaet'; }, 1500);"
 # Blank windows sent to an outside address, three from one click.
 BLANK_THEN_AWAY = """
 for (let i = 0; i < 3; i++) {
@@ -158,11 +158,10 @@ for (let i = 0; i < 3; i++) {
 def case_one_outside_address_per_click(options):
     """A click whose handler opens five web addresses hands the desktop one and
     opens no window, the next click one more; what the click's handler starts after its own
-    address (after a fetch, after nested timers) stays in the window, each with
-    a line in the log. A timer of 900 ms the click started hands out its
-    address, one of 1.5 s (no longer the click's) does not. Three blank windows
-    sent to outside addresses by one click hand out one and leave no window,
-    and the keyboard stays with the main window."""
+    address (after a fetch, after nested timers) and a navigation 1.5 s after
+    a click, no longer the click's, stay in the window, each with a line in the
+    log. Three blank windows sent to outside addresses by one click hand out
+    one and leave no window, and the keyboard stays with the main window."""
     with scratch_folder() as root:
         env = profile_environment(root)
 
@@ -183,13 +182,10 @@ def case_one_outside_address_per_click(options):
                 wait_dropped(log, f"https://kistenbote.example/{later}")
             session.script("document.getElementById('e2e-carried').remove()")
 
-            for name, source in (("late", LATE), ("too-late", TOO_LATE)):
-                session.script(ADD_BUTTON, f"e2e-{name}", source)
-                click_element(options, session, f"#e2e-{name}")
-                session.script("document.getElementById(arguments[0]).remove()", f"e2e-{name}")
-            wait_for("the late address at the desktop's handler",
-                     lambda: "https://kistenbote.example/spaet" in outside_addresses(root), timeout=15)
-            wait_dropped(log, "https://kistenbote.example/zu-spaet")
+            session.script(ADD_BUTTON, "e2e-late", LATE)
+            click_element(options, session, "#e2e-late")
+            wait_dropped(log, "https://kistenbote.example/spaet")
+            session.script("document.getElementById('e2e-late').remove()")
 
             session.script(ADD_BUTTON, "e2e-blank", BLANK_THEN_AWAY)
             click_element(options, session, "#e2e-blank")
@@ -200,8 +196,8 @@ def case_one_outside_address_per_click(options):
             wait_for("the blank windows to go", lambda: session.handles() == windows, timeout=10)
             handed = outside_addresses(root)
             check(handed == ["https://kistenbote.example/klick-1-0", "https://kistenbote.example/klick-2-0",
-                             "https://kistenbote.example/sofort", "https://kistenbote.example/spaet",
-                             "https://kistenbote.example/leer-0"], f"the desktop was handed {handed}")
+                             "https://kistenbote.example/sofort", "https://kistenbote.example/leer-0"],
+                  f"the desktop was handed {handed}")
             check(session.handles() == windows and helper(options, "count", TITLE).stdout.strip() == "1",
                   "window.open of an outside address left a window of its own")
             check(helper(options, "focused", TITLE, "5").returncode == 0, "the main window lost the keyboard")

@@ -60,13 +60,13 @@ OutsideAddress judgeOutsideAddress(std::string_view address, bool userAction)
     return userAction ? OutsideAddress::HandOver : OutsideAddress::NotAUserAction;
 }
 
-OutsideAddress judgeOutsideAddress(std::string_view address, bool pageSaysUser, UserGestures& gestures, Moment at)
+OutsideAddress judgeOutsideAddress(std::string_view address, bool pageSaysUser, UserGestures& gestures)
 {
     // Only an address that would leave uses the gesture up.
     const OutsideAddress outcome = judgeOutsideAddress(address, pageSaysUser);
     if (outcome != OutsideAddress::HandOver)
         return outcome;
-    return gestures.takeOne(at) ? OutsideAddress::HandOver : OutsideAddress::GestureSpent;
+    return gestures.takeOne() ? OutsideAddress::HandOver : OutsideAddress::GestureSpent;
 }
 
 } // namespace kistenbote::platform

@@ -22,7 +22,7 @@ enum class OutsideAddress {
     HandOver,       // to the desktop's handler for its scheme
     SchemeRefused,  // not http, https or mailto: files, shares, other programs' schemes
     NotAUserAction, // the page went there on its own, without a click or key
-    GestureSpent,   // the click or key allowed one address already, or was too long ago
+    GestureSpent,   // the click or key allowed one address already
 };
 
 // userAction: the navigation came from the user's click or key press.
@@ -30,6 +30,6 @@ OutsideAddress judgeOutsideAddress(std::string_view address, bool userAction);
 
 // As above, where the page's word that the user asked (pageSaysUser: the web
 // view's gesture flag) must also meet a gesture the host saw, which it uses up.
-OutsideAddress judgeOutsideAddress(std::string_view address, bool pageSaysUser, UserGestures& gestures, Moment at);
+OutsideAddress judgeOutsideAddress(std::string_view address, bool pageSaysUser, UserGestures& gestures);
 
 } // namespace kistenbote::platform

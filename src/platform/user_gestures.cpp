@@ -3,51 +3,33 @@
 
 namespace kistenbote::platform {
 
-void UserGestures::begin(Moment at)
-{
-    open_ = true;
-    last_ = at;
-}
-
-void UserGestures::extend(Moment at)
-{
-    if (open_ && at > last_)
-        last_ = at;
-}
-
-void UserGestures::buttonDown(Moment at)
+void UserGestures::buttonDown()
 {
     heldKey_.reset();
-    begin(at);
+    open_ = true;
 }
 
-void UserGestures::buttonUp(Moment at) { extend(at); }
-
-void UserGestures::keyDown(unsigned key, Moment at)
+void UserGestures::keyDown(unsigned key)
 {
-    if (heldKey_ == key) {
-        extend(at); // auto-repeat
-        return;
-    }
+    if (heldKey_ == key)
+        return; // auto-repeat
     heldKey_ = key;
-    begin(at);
+    open_ = true;
 }
 
-void UserGestures::keyUp(unsigned key, Moment at)
+void UserGestures::keyUp(unsigned key)
 {
     if (heldKey_ == key)
         heldKey_.reset();
-    extend(at);
 }
 
 void UserGestures::focusLost() { heldKey_.reset(); }
 
-bool UserGestures::takeOne(Moment at)
+bool UserGestures::takeOne()
 {
-    if (!open_)
-        return false;
+    const bool open = open_;
     open_ = false;
-    return at >= last_ && at - last_ <= Reach;
+    return open;
 }
 
 } // namespace kistenbote::platform

@@ -1,4 +1,4 @@
-// First window size from the work area.
+// First window size and place from the work area.
 #include "platform/window_size.hpp"
 
 #include <algorithm>
@@ -17,6 +17,12 @@ WindowSize firstWindowSize(WindowSize wanted, WindowSize minimum, std::optional<
         fit(wanted.width, minimum.width, workArea ? std::optional(workArea->width) : std::nullopt),
         fit(wanted.height, minimum.height, workArea ? std::optional(workArea->height) : std::nullopt),
     };
+}
+
+WindowRect pageWindowPlace(WindowSize wanted, WindowRect workArea)
+{
+    const WindowSize size = firstWindowSize(wanted, {}, WindowSize{workArea.width, workArea.height});
+    return WindowRect{workArea.x + std::max(workArea.width - size.width, 0), workArea.y, size.width, size.height};
 }
 
 } // namespace kistenbote::platform

@@ -3,6 +3,7 @@
 
 #include "platform/file_types.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/window_setup.hpp"
 #include "platform/gtk/window_theme.hpp"
 
 #include <gtk/gtk.h>
@@ -19,11 +20,19 @@ namespace {
 constexpr const char* TakeAccept = "(() => { const n = globalThis.kistenboteAccept; globalThis.kistenboteAccept = null;"
                                    " return n && !n.click.defaultPrevented ? n.accept : ''; })()";
 
-// One chooser for one request, from the page's ask to the user's answer.
+// One chooser for one request, from the page's ask to the user's answer; the
+// request is answered once, and cancelled when the chooser goes unanswered.
 struct Choice {
     GObjectPtr<WebKitFileChooserRequest> request;
-    GObjectPtr<GtkFileChooserNative> chooser;
+    bool answered = false;
 };
+
+void releaseChoice(gpointer data, GClosure*) noexcept
+{
+    std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
+    if (!choice->answered)
+        webkit_file_chooser_request_cancel(choice->request.get());
+}
 
 // The types of the input, else the media types the web view knows of.
 std::string acceptedTypes(WebKitFileChooserRequest* request, const std::string& noted)
@@ -37,39 +46,69 @@ std::string acceptedTypes(WebKitFileChooserRequest* request, const std::string& 
     return accept;
 }
 
-void onResponse(GtkNativeDialog* dialog, gint response, gpointer data) noexcept
+void onResponse(GtkDialog* dialog, gint response, gpointer data) noexcept
 {
-    std::unique_ptr<Choice> choice(static_cast<Choice*>(data));
-    WebKitFileChooserRequest* request = choice->request.get();
-    if (response != GTK_RESPONSE_ACCEPT) {
-        webkit_file_chooser_request_cancel(request);
+    auto* choice = static_cast<Choice*>(data);
+    if (choice->answered)
         return;
-    }
-    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-    std::vector<const gchar*> names;
-    for (GSList* file = files; file; file = file->next)
-        names.push_back(static_cast<const gchar*>(file->data));
-    names.push_back(nullptr);
-    if (names.size() > 1)
-        webkit_file_chooser_request_select_files(request, names.data());
-    else
+    WebKitFileChooserRequest* request = choice->request.get();
+    choice->answered = true;
+    GSList* files =
+        response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)) : nullptr;
+    try {
+        std::vector<const gchar*> names;
+        for (GSList* file = files; file; file = file->next)
+            names.push_back(static_cast<const gchar*>(file->data));
+        names.push_back(nullptr);
+        if (names.size() > 1)
+            webkit_file_chooser_request_select_files(request, names.data());
+        else
+            webkit_file_chooser_request_cancel(request);
+    } catch (...) {
         webkit_file_chooser_request_cancel(request);
+    }
     g_slist_free_full(files, g_free);
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// The chooser asks for a size of its own (about 80 by 60 characters, or the
+// last one the user gave it), larger than a 1024 x 768 screen; without a
+// window manager it would reach off the screen with its buttons. It is made
+// to fit the work area, down to its smallest size: when it is realized, so that
+// it is placed by that size, and when it is mapped, since it asks again then.
+void fitWorkArea(GtkWidget* dialog, gpointer) noexcept
+{
+    const auto area = workAreaOf(GTK_WINDOW(dialog));
+    if (!area)
+        return;
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(dialog), &width, &height);
+    GtkRequisition least{};
+    gtk_widget_get_preferred_size(dialog, &least, nullptr);
+    const WindowSize fitted =
+        firstWindowSize({width, height}, {least.width, least.height}, WindowSize{area->width, area->height});
+    if (fitted != WindowSize{width, height})
+        gtk_window_resize(GTK_WINDOW(dialog), fitted.width, fitted.height);
 }
 
 void show(WebKitWebView* view, WebKitFileChooserRequest* request, const std::string& accept)
 {
     GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    const auto types = filterForAccept(accept); // what may throw comes before the dialog
     auto choice = std::make_unique<Choice>();
     choice->request = retain(request);
-    choice->chooser = adopt(gtk_file_chooser_native_new(
+    // The toolkit's own dialog, not the native one: its size is the host's to fit.
+    GtkWidget* dialog = gtk_file_chooser_dialog_new(
         webkit_file_chooser_request_get_select_multiple(request) ? "Dateien auswählen" : "Datei auswählen",
-        GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Öffnen",
-        "_Abbrechen"));
-    GtkFileChooser* chooser = GTK_FILE_CHOOSER(choice->chooser.get());
+        GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Abbrechen",
+        GTK_RESPONSE_CANCEL, "_Öffnen", GTK_RESPONSE_ACCEPT, nullptr);
+    // From here on the dialog answers the request: by the user's choice, or
+    // with a cancel when it goes unanswered.
+    g_signal_connect_data(dialog, "response", G_CALLBACK(onResponse), choice.release(), releaseChoice, GConnectFlags{});
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
     gtk_file_chooser_set_local_only(chooser, TRUE);
-    if (const auto types = filterForAccept(accept)) {
+    if (types) {
         GtkFileFilter* matching = gtk_file_filter_new(); // floating: the chooser takes it
         gtk_file_filter_set_name(matching, types->name.c_str());
         for (const auto& pattern : types->patterns)
@@ -83,10 +122,12 @@ void show(WebKitWebView* view, WebKitFileChooserRequest* request, const std::str
         gtk_file_chooser_add_filter(chooser, all);
         gtk_file_chooser_set_filter(chooser, matching);
     }
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(choice->chooser.get()), TRUE);
-    GtkNativeDialog* dialog = GTK_NATIVE_DIALOG(choice->chooser.get());
-    g_signal_connect(dialog, "response", G_CALLBACK(onResponse), choice.release());
-    gtk_native_dialog_show(dialog);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+    g_signal_connect_after(dialog, "realize", G_CALLBACK(fitWorkArea), nullptr);
+    g_signal_connect_after(dialog, "map", G_CALLBACK(fitWorkArea), nullptr);
+    gtk_window_present(GTK_WINDOW(dialog));
 }
 
 struct Pending {

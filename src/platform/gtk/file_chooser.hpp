@@ -1,8 +1,9 @@
-// The desktop's file chooser for the page's file inputs, offering first the
-// files of the types the input accepts and "Alle Dateien" beside them. The web
-// view tells the host an input's media types but not its file extensions, so a
-// script in the host's own world beside the page notes the accepted types of
-// the file input the user last activated, for the one chooser that follows.
+// The toolkit's file chooser for the page's file inputs, made to fit the work
+// area, offering first the files of the types the input accepts and "Alle
+// Dateien" beside them. The web view tells the host an input's media types but
+// not its file extensions, so a script in the host's own world beside the page
+// notes the accepted types of the file input the user last activated, for the
+// one chooser that follows.
 #pragma once
 
 #include <webkit2/webkit2.h>

@@ -15,6 +15,7 @@
 #include "platform/gtk/window_setup.hpp"
 #include "platform/gtk/window_theme.hpp"
 #include "platform/page_theme.hpp"
+#include "platform/popup_start.hpp"
 #include "platform/profile_folder.hpp"
 #include "platform/shell.hpp"
 
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <variant>
@@ -54,6 +56,10 @@ constexpr const char* RecoveredAtKey = "kistenbote-recovered-at";
 
 // How long the page keeps a theme before the theme file is written.
 constexpr std::chrono::milliseconds ThemeQuietTime{500};
+
+// How long a window the page opened waits for its document's title before it
+// shows without one. A print document names itself right after its load.
+constexpr guint PopupTitleWaitMilliseconds = 2000;
 
 std::optional<std::string> environmentValue(std::string_view name)
 {
@@ -121,11 +127,26 @@ private:
     WebKitWebView* newTopLevelView(GtkWidget* window); // fills window; dark until the page paints
     GtkWidget* newTopLevel(const base::WindowSettings& settings, std::optional<std::pair<int, int>> size);
     void presentMainWindow() noexcept;
+    void giveKeyboardBack(GtkWidget* closing) noexcept;
     void recover(WebKitWebView* view) noexcept;
     void showRecoveryFailed(WebKitWebView* view);
 
     void keepPageTheme(PageTheme theme) noexcept;
     void sendOutside(WebKitWebView* view, WebKitNavigationAction* action, const std::string& address);
+
+    // A window the page opened (a print document), from its view's creation on.
+    struct Popup {
+        GtkShell* shell = nullptr;
+        WebKitWebView* view = nullptr;
+        GtkWidget* window = nullptr; // made at ready-to-show; GTK owns it
+        PopupStart start;
+        GObjectPtr<WebKitPrintOperation> print; // asked for, waiting for the window to show
+        guint titleWait = 0;                    // sources on the main context, removed with the view
+        guint printSoon = 0;
+    };
+    void follow(Popup& popup, PopupStart::Steps steps) noexcept;
+    void showPopup(Popup& popup) noexcept;
+    void titlePopup(Popup& popup) noexcept;
 
     static void onActivate(GApplication*, gpointer self) noexcept;
     static void onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept;
@@ -133,6 +154,7 @@ private:
     static void onPopupReady(WebKitWebView* view, gpointer self) noexcept;
     static gboolean onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept;
     static void onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept;
+    static gboolean onPopupPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept;
     static void onViewClose(WebKitWebView* view, gpointer) noexcept;
     static void onViewGone(GtkWidget* view, gpointer self) noexcept;
     static void onWindowGone(GtkWidget* window, gpointer self) noexcept;
@@ -166,8 +188,11 @@ private:
     // handler pointing at it. GTK owns them; each leaves the set when destroyed.
     std::set<GtkWidget*> windows_;
     std::set<GtkWidget*> views_;
-    std::set<GtkWidget*> popupViews_; // opened by the page; closed, not reloaded, when their process ends
-    UserGestures gestures_;           // the user's input on any view: one outside address each
+    // The views the page opened; closed, not reloaded, when their process ends.
+    // Map nodes stay put: the popup's timers point at them.
+    std::map<GtkWidget*, Popup> popups_;
+    std::vector<GtkWidget*> shownPopups_; // their windows, in the order they showed: the newest last
+    UserGestures gestures_;               // the user's input on any view: one outside address each
     bool closing_ = false;
 };
 
@@ -284,6 +309,12 @@ GtkShell::~GtkShell()
     // No answer reaches WebKit any more, and no window or view that may
     // outlive this moment keeps a handler pointing here.
     closing_ = true;
+    for (auto& [view, popup] : popups_)
+        for (guint* source : {&popup.titleWait, &popup.printSoon})
+            if (*source) {
+                g_source_remove(*source);
+                *source = 0;
+            }
     if (schemeServer_)
         schemeServer_->close();
     if (application_)
@@ -436,8 +467,26 @@ void GtkShell::presentMainWindow() noexcept
 {
     if (mainWindow_) {
         gtk_window_deiconify(GTK_WINDOW(mainWindow_));
-        gtk_window_present(GTK_WINDOW(mainWindow_));
+        gtk_window_present_with_time(GTK_WINDOW(mainWindow_), gtk_get_current_event_time());
     }
+}
+
+// A window closing with the keyboard hands it on: a message to the window it
+// belongs to, a print window to the newest print window still open, the last
+// one to the main window. A window manager would move it somewhere; without
+// one it would go nowhere, and a click gives no window the keyboard.
+void GtkShell::giveKeyboardBack(GtkWidget* closing) noexcept
+{
+    GtkWindow* owner = gtk_window_get_transient_for(GTK_WINDOW(closing));
+    if (owner && windows_.contains(GTK_WIDGET(owner))) {
+        gtk_window_present_with_time(owner, gtk_get_current_event_time());
+        return;
+    }
+    if (shownPopups_.empty()) {
+        presentMainWindow();
+        return;
+    }
+    gtk_window_present_with_time(GTK_WINDOW(shownPopups_.back()), gtk_get_current_event_time());
 }
 
 void GtkShell::onThemeReported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) noexcept
@@ -459,7 +508,7 @@ void GtkShell::keepPageTheme(PageTheme theme) noexcept
     theme_ = theme;
     for (GtkWidget* view : views_) {
         GtkWidget* toplevel = gtk_widget_get_toplevel(view);
-        if (!popupViews_.contains(view) && GTK_IS_WINDOW(toplevel))
+        if (!popups_.contains(view) && GTK_IS_WINDOW(toplevel))
             showPageTheme(toplevel, WEBKIT_WEB_VIEW(view), mainSpec_->palette, theme);
     }
     try {
@@ -487,8 +536,12 @@ GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction
             return nullptr;
         }
         WebKitWebView* view = shell->newWebView(opener);
-        shell->popupViews_.insert(GTK_WIDGET(view));
+        Popup& popup = shell->popups_[GTK_WIDGET(view)];
+        popup.shell = shell;
+        popup.view = view;
         g_signal_connect(view, "ready-to-show", G_CALLBACK(onPopupReady), self);
+        g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
+        g_signal_connect(view, "print", G_CALLBACK(onPopupPrint), self);
         return GTK_WIDGET(view);
     } catch (...) {
         return nullptr; // no popup: the page's window.open returns null
@@ -497,17 +550,39 @@ GtkWidget* GtkShell::onCreatePopup(WebKitWebView* opener, WebKitNavigationAction
 
 // The print documents name themselves ("Bestellliste", "Etikett …"): their
 // window says which is which. The main window's title never follows its page.
+void GtkShell::titlePopup(Popup& popup) noexcept
+{
+    if (!popup.window)
+        return;
+    const char* title = webkit_web_view_get_title(popup.view);
+    gtk_window_set_title(GTK_WINDOW(popup.window), title && *title ? title : options_.productName.c_str());
+}
+
 void GtkShell::onPopupTitle(WebKitWebView* view, GParamSpec*, gpointer self) noexcept
 {
     auto* shell = static_cast<GtkShell*>(self);
-    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    if (!GTK_IS_WINDOW(toplevel) || toplevel == shell->mainWindow_)
+    const auto found = shell->popups_.find(GTK_WIDGET(view));
+    if (found == shell->popups_.end())
         return;
+    Popup& popup = found->second;
+    shell->titlePopup(popup);
     const char* title = webkit_web_view_get_title(view);
-    if (title && *title)
-        gtk_window_set_title(GTK_WINDOW(toplevel), title);
-    else if (shell->mainSpec_)
-        gtk_window_set_title(GTK_WINDOW(toplevel), shell->mainSpec_->settings.title.c_str());
+    shell->follow(popup, popup.start.titled(title && *title));
+}
+
+// The print dialog runs once the window shows with its title, and not inside
+// the page's print(): while that call waits, the document's title cannot
+// reach the window.
+gboolean GtkShell::onPopupPrint(WebKitWebView* view, WebKitPrintOperation* operation, gpointer self) noexcept
+{
+    auto* shell = static_cast<GtkShell*>(self);
+    const auto found = shell->popups_.find(GTK_WIDGET(view));
+    if (found == shell->popups_.end())
+        return FALSE; // WebKit's own dialog, at once
+    Popup& popup = found->second;
+    popup.print = retain(operation);
+    shell->follow(popup, popup.start.printAsked());
+    return TRUE;
 }
 
 gboolean GtkShell::onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) noexcept
@@ -521,36 +596,93 @@ gboolean GtkShell::onPopupKey(GtkWidget* window, GdkEventKey* event, gpointer) n
 
 void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
 {
+    auto* shell = static_cast<GtkShell*>(self);
+    const auto found = shell->popups_.find(GTK_WIDGET(view));
+    if (found == shell->popups_.end() || found->second.window)
+        return;
+    Popup& popup = found->second;
     try {
-        auto* shell = static_cast<GtkShell*>(self);
         GdkRectangle geometry{};
         webkit_window_properties_get_geometry(webkit_web_view_get_window_properties(view), &geometry);
 
         // A popup is a plain resizable window: the page's requested size, else the
-        // main window's size; its document's title (the main window's until it
-        // has one) and the main window's icon, no minimum.
+        // main window's size; its document's title and the main window's icon, no minimum.
         base::WindowSettings settings;
-        settings.title = shell->mainSpec_ ? shell->mainSpec_->settings.title : std::string();
-        settings.width = shell->mainSpec_ ? shell->mainSpec_->settings.width : 800;
-        settings.height = shell->mainSpec_ ? shell->mainSpec_->settings.height : 600;
-        std::optional<std::pair<int, int>> size;
+        settings.title = shell->options_.productName;
+        WindowSize wanted{800, 600};
+        if (shell->mainSpec_)
+            wanted = {static_cast<int>(shell->mainSpec_->settings.width),
+                      static_cast<int>(shell->mainSpec_->settings.height)};
         if (geometry.width > 0 && geometry.height > 0)
-            size = std::pair{geometry.width, geometry.height};
+            wanted = {geometry.width, geometry.height};
 
-        GtkWidget* window = shell->newTopLevel(settings, size);
+        GtkWidget* window = shell->newTopLevel(settings, std::nullopt);
+        placePageWindow(GTK_WINDOW(window), wanted, shell->mainWindow_ ? GTK_WINDOW(shell->mainWindow_) : nullptr);
         // Ctrl+W closes it: without a window manager there is no other way.
         g_signal_connect(window, "key-press-event", G_CALLBACK(onPopupKey), nullptr);
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-        onPopupTitle(view, nullptr, self);
-        g_signal_connect(view, "notify::title", G_CALLBACK(onPopupTitle), self);
-        gtk_widget_show_all(window);
-        // The keyboard goes with the new window, so Ctrl+W reaches it: without
-        // a window manager nothing else moves it there.
-        gtk_window_present(GTK_WINDOW(window));
-        gtk_widget_grab_focus(GTK_WIDGET(view));
+        gtk_widget_show(GTK_WIDGET(view));
+        popup.window = window;
+        shell->titlePopup(popup);
+        popup.titleWait = g_timeout_add(
+            PopupTitleWaitMilliseconds,
+            [](gpointer data) noexcept -> gboolean {
+                auto& waiting = *static_cast<Popup*>(data);
+                waiting.titleWait = 0;
+                waiting.shell->follow(waiting, waiting.start.waited());
+                return G_SOURCE_REMOVE;
+            },
+            &popup);
+        const char* title = webkit_web_view_get_title(view);
+        if (title && *title)
+            shell->follow(popup, popup.start.titled(true));
     } catch (...) {
         g_warning("a popup window could not be opened");
     }
+}
+
+void GtkShell::follow(Popup& popup, PopupStart::Steps steps) noexcept
+{
+    if (steps.close) {
+        // The page's own way out: the view asks to close, and its window goes.
+        webkit_web_view_try_close(popup.view);
+        return;
+    }
+    if (steps.show)
+        showPopup(popup);
+    if (steps.print && !popup.printSoon) {
+        // Not inside a signal of the view: the dialog runs a main loop of its own.
+        popup.printSoon = g_idle_add(
+            [](gpointer data) noexcept -> gboolean {
+                auto& printing = *static_cast<Popup*>(data);
+                printing.printSoon = 0;
+                GObjectPtr<WebKitPrintOperation> operation = std::move(printing.print);
+                if (operation && printing.window)
+                    webkit_print_operation_run_dialog(operation.get(), GTK_WINDOW(printing.window));
+                return G_SOURCE_REMOVE; // printing may be gone by now
+            },
+            &popup);
+    }
+}
+
+void GtkShell::showPopup(Popup& popup) noexcept
+{
+    if (!popup.window)
+        return;
+    if (popup.titleWait) {
+        g_source_remove(popup.titleWait);
+        popup.titleWait = 0;
+    }
+    try {
+        shownPopups_.push_back(popup.window);
+    } catch (...) {
+    }
+    titlePopup(popup);
+    gtk_widget_show(popup.window);
+    // The keyboard goes with the new window, so Ctrl+W reaches it: without
+    // a window manager nothing else moves it there.
+    gtk_window_present_with_time(GTK_WINDOW(popup.window), gtk_get_current_event_time());
+    gtk_widget_grab_focus(GTK_WIDGET(popup.view));
 }
 
 // The user's own input, as the toolkit delivers it: nothing a page runs can
@@ -559,21 +691,16 @@ void GtkShell::onPopupReady(WebKitWebView* view, gpointer self) noexcept
 gboolean GtkShell::onViewInput(GtkWidget*, GdkEvent* event, gpointer self) noexcept
 {
     auto& gestures = static_cast<GtkShell*>(self)->gestures_;
-    const Moment now(g_get_monotonic_time());
     switch (event->type) {
     case GDK_BUTTON_PRESS:
     case GDK_TOUCH_BEGIN:
-        gestures.buttonDown(now);
-        break;
-    case GDK_BUTTON_RELEASE:
-    case GDK_TOUCH_END:
-        gestures.buttonUp(now);
+        gestures.buttonDown();
         break;
     case GDK_KEY_PRESS:
-        gestures.keyDown(event->key.hardware_keycode, now);
+        gestures.keyDown(event->key.hardware_keycode);
         break;
     case GDK_KEY_RELEASE:
-        gestures.keyUp(event->key.hardware_keycode, now);
+        gestures.keyUp(event->key.hardware_keycode);
         break;
     case GDK_FOCUS_CHANGE:
         if (!event->focus_change.in)
@@ -605,6 +732,10 @@ gboolean GtkShell::onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* dec
             return FALSE;
         webkit_policy_decision_ignore(decision);
         shell->sendOutside(view, action, address);
+        // A window opened blank only to go there (window.open('') and then
+        // w.location) would stay blank: it goes.
+        if (const auto popup = shell->popups_.find(GTK_WIDGET(view)); popup != shell->popups_.end())
+            shell->follow(popup->second, popup->second.start.leftForOutside());
         return TRUE;
     } catch (...) {
         webkit_policy_decision_ignore(decision); // never show what could not be checked
@@ -616,7 +747,7 @@ void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, 
 {
     const bool userAction =
         webkit_navigation_action_is_user_gesture(action) || webkit_navigation_action_get_mouse_button(action) != 0;
-    switch (judgeOutsideAddress(address, userAction, gestures_, Moment(g_get_monotonic_time()))) {
+    switch (judgeOutsideAddress(address, userAction, gestures_)) {
     case OutsideAddress::HandOver: {
         GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
         openOutside(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, address);
@@ -629,7 +760,7 @@ void GtkShell::sendOutside(WebKitWebView* view, WebKitNavigationAction* action, 
         g_message("outside address dropped (the page went there without a click): %s", address.c_str());
         break;
     case OutsideAddress::GestureSpent:
-        g_message("outside address dropped (one address per click, right after it): %s", address.c_str());
+        g_message("outside address dropped (one address per click): %s", address.c_str());
         break;
     }
 }
@@ -644,7 +775,12 @@ void GtkShell::onViewGone(GtkWidget* view, gpointer self) noexcept
 {
     auto* shell = static_cast<GtkShell*>(self);
     shell->views_.erase(view);
-    shell->popupViews_.erase(view);
+    if (const auto popup = shell->popups_.find(view); popup != shell->popups_.end()) {
+        for (guint source : {popup->second.titleWait, popup->second.printSoon})
+            if (source)
+                g_source_remove(source);
+        shell->popups_.erase(popup);
+    }
     if (view == GTK_WIDGET(shell->mainView_))
         shell->mainView_ = nullptr;
     g_signal_handlers_disconnect_by_data(view, self); // someone else's reference may keep it a while
@@ -654,12 +790,11 @@ void GtkShell::onWindowGone(GtkWidget* window, gpointer self) noexcept
 {
     auto* shell = static_cast<GtkShell*>(self);
     shell->windows_.erase(window);
+    std::erase(shell->shownPopups_, window);
     g_signal_handlers_disconnect_by_data(window, self);
-    // A print window or message that had the keyboard hands it back to the main
-    // window (a window manager would; without one the keyboard goes nowhere).
     if (window != shell->mainWindow_ && !shell->closing_ && GTK_IS_WINDOW(window) &&
         gtk_window_is_active(GTK_WINDOW(window)))
-        shell->presentMainWindow();
+        shell->giveKeyboardBack(window);
     if (window == shell->mainWindow_) {
         // Closing the main window ends the program, whatever popups are still open.
         shell->themeKeeper_->flush();
@@ -679,7 +814,7 @@ void GtkShell::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTermi
         return;
     g_message("the web process of a window ended (%s)",
               reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit" : "crashed or killed");
-    if (shell->popupViews_.contains(GTK_WIDGET(view))) {
+    if (shell->popups_.contains(GTK_WIDGET(view))) {
         onViewClose(view, nullptr);
         return;
     }

@@ -11,27 +11,47 @@ namespace {
 
 gint logical(std::uint32_t units) { return units > INT_MAX ? INT_MAX : static_cast<gint>(units); }
 
-// The work area of the monitor the window opens on: the primary one, as
-// centring uses it. Without a window manager it is the whole monitor.
-std::optional<WindowSize> workArea(GtkWindow* window)
+} // namespace
+
+// A new window opens on the primary monitor, as centring uses it.
+std::optional<WindowRect> workAreaOf(GtkWindow* window)
 {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
-    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+    if (!display)
+        return std::nullopt;
+    GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkMonitor* monitor = shown ? gdk_display_get_monitor_at_window(display, shown) : nullptr;
+    if (!monitor)
+        monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0)
         monitor = gdk_display_get_monitor(display, 0);
     if (!monitor)
         return std::nullopt;
     GdkRectangle area{};
     gdk_monitor_get_workarea(monitor, &area);
-    return WindowSize{area.width, area.height};
+    return WindowRect{area.x, area.y, area.width, area.height};
 }
-
-} // namespace
 
 void setFirstSize(GtkWindow* window, WindowSize wanted, WindowSize minimum)
 {
-    const WindowSize first = firstWindowSize(wanted, minimum, workArea(window));
+    const auto area = workAreaOf(window);
+    const WindowSize first =
+        firstWindowSize(wanted, minimum, area ? std::optional(WindowSize{area->width, area->height}) : std::nullopt);
     gtk_window_set_default_size(window, first.width, first.height);
+}
+
+void placePageWindow(GtkWindow* window, WindowSize wanted, GtkWindow* near)
+{
+    const auto area = workAreaOf(near ? near : window);
+    if (!area) {
+        gtk_window_set_default_size(window, wanted.width, wanted.height);
+        return;
+    }
+    const WindowRect place = pageWindowPlace(wanted, *area);
+    gtk_window_set_default_size(window, place.width, place.height);
+    // North-east: a window manager puts the corner of its frame there, so the frame stays inside too.
+    gtk_window_set_gravity(window, GDK_GRAVITY_NORTH_EAST);
+    gtk_window_move(window, place.x, place.y);
 }
 
 void applyWindowSettings(GtkWindow* window, const base::WindowSettings& s)

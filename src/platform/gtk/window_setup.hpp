@@ -7,6 +7,8 @@
 
 #include <gtk/gtk.h>
 
+#include <optional>
+
 namespace kistenbote::platform::gtk {
 
 // Sizes are logical units; GTK scales them by the monitor's scale factor.
@@ -16,6 +18,15 @@ void applyWindowSettings(GtkWindow* window, const base::WindowSettings& settings
 // The size the window opens at: wanted, made to fit the work area of its
 // monitor, never below minimum.
 void setFirstSize(GtkWindow* window, WindowSize wanted, WindowSize minimum);
+
+// Sizes a window the page opened (a print document) to wanted within the work
+// area of near's monitor (the primary one without near) and places it at the
+// area's top right corner (see pageWindowPlace).
+void placePageWindow(GtkWindow* window, WindowSize wanted, GtkWindow* near);
+
+// The work area of the monitor window lies on, once it has been realized; of
+// the primary monitor before. Without a window manager it is the whole monitor.
+std::optional<WindowRect> workAreaOf(GtkWindow* window);
 
 void applyWindowIcon(GtkWindow* window, const base::WindowIcon& icon);
 

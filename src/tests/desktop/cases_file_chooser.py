@@ -1,6 +1,7 @@
-"""Desktop case of the file chooser the page's file inputs open in the product:
-the input's accepted types first, "Alle Dateien" beside them. A GTK module of
-the tests (kistenbote-file-chooser-probe) reports each chooser's filters."""
+"""Desktop cases of the file chooser the page's file inputs open in the product:
+the input's accepted types first, "Alle Dateien" beside them, and all of it on
+a small screen. A GTK module of the tests (kistenbote-file-chooser-probe)
+reports each chooser's filters."""
 import json
 import subprocess
 import time
@@ -8,6 +9,7 @@ from pathlib import Path
 
 from desktop_e2e import TITLE, check, profile_environment, scratch_folder, wait_for
 from cases_host import drive, helper, stop_all
+from cases_small_screen import SMALL, close_main, describe, inside, on, own_display
 from cases_window import PATH, RECT, SETTINGS_LINK, click_at, open_route
 
 ARTICLE_NAMES = """
@@ -151,3 +153,45 @@ def case_file_chooser_note_is_the_users(options):
         finally:
             codes = stop_all([program], options)
         check(codes == [0], f"product exit codes {codes}; log:\n{log.read_text(errors='replace')}")
+
+
+# A file input of the case's own at a fixed point of the view.
+ONE_INPUT = """
+await new Promise((done) => setTimeout(done, 1500)); // the page has hydrated
+const i = document.createElement('input');
+i.type = 'file';
+i.accept = '.json';
+i.style = 'position:fixed;top:0;left:0;z-index:99999;width:200px;height:40px';
+document.body.appendChild(i);
+return 'ready';
+"""
+
+
+def case_file_chooser_fits_a_small_screen(options):
+    """On 1024 x 768 without a window manager the file chooser opens inside the
+    screen, with its buttons, and Escape closes it (the main window goes on)."""
+    probe = Path(options.close_window).parent / "kistenbote-file-chooser-probe.so"
+    check(probe.is_file(), f"no {probe}")
+    with scratch_folder() as root, own_display(*SMALL) as display:
+        script = root / "page-script.js"
+        script.write_text(ONE_INPUT)
+        env = {**profile_environment(root), "DISPLAY": display, "GTK_MODULES": str(probe),
+               "KISTENBOTE_PROBE_PAGE_SCRIPT": str(script), "KISTENBOTE_PROBE_LEAVE_OPEN": "1"}
+        log = root / "product.log"
+        with open(log, "wb") as sink:
+            program = subprocess.Popen([options.product], env=env, stdout=sink, stderr=subprocess.STDOUT)
+        try:
+            wait_for("the page script", lambda: "page script: ready" in log.read_text(errors="replace"), timeout=30)
+            main = describe(options, env, TITLE)
+            on(env, "xdotool", "mousemove", str(main["x"] + 100), str(main["y"] + 20), "click", "1")
+            wait_for("the chooser", lambda: choosers(log), timeout=15)
+            time.sleep(1)  # it has taken its size
+            chooser = describe(options, env, "Datei auswählen")
+            check(inside(chooser, SMALL), f"the chooser reaches off the screen: {chooser}")
+            on(env, "xdotool", "key", "Escape")
+            wait_for("the chooser to close on Escape",
+                     lambda: on(env, options.close_window, "count", "Datei auswählen").stdout.strip() == "0",
+                     timeout=10)
+        finally:
+            code = close_main(options, env, program)
+        check(code == 0, f"exit code {code}; log:\n{log.read_text(errors='replace')}")

@@ -1,7 +1,8 @@
 """Desktop cases of the addresses that leave the window: only web and mail
-addresses, only from the user's click, one per click, and a message when no
-program takes one. The clicks are real pointer clicks: the host counts only
-input it sees itself."""
+addresses, only from the user's click, one per click however slow the page
+answers it, no window left behind for one, and a message when no program takes
+one. The clicks are real pointer clicks: the host counts only input it sees
+itself."""
 import time
 
 from desktop_e2e import (ADD_BUTTON, TITLE, Failure, Session, WebDriver, check, outside_addresses, profile_environment,
@@ -141,14 +142,26 @@ let depth = 0;
 const nest = () => { if (++depth < 10) setTimeout(nest, 0); else location.href = 'https://kistenbote.example/nach-timern'; };
 setTimeout(nest, 0);
 """
-LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/spaet'; }, 900);"
+# A timer of more than a second the click starts: the web view no longer
+# counts it as the click's. (One of less hands out its address only when it
+# runs within a second of the click, which a busy machine does not promise.)
+LATE = "setTimeout(() => { location.href = 'https://kistenbote.example/spaet'; }, 1500);"
+# Blank windows sent to an outside address, three from one click.
+BLANK_THEN_AWAY = """
+for (let i = 0; i < 3; i++) {
+  const w = window.open('');
+  w.location = `https://kistenbote.example/leer-${i}`;
+}
+"""
 
 
 def case_one_outside_address_per_click(options):
     """A click whose handler opens five web addresses hands the desktop one and
     opens no window, the next click one more; what the click's handler starts after its own
-    address (after a fetch, after nested timers) and a navigation 900 ms after
-    a click stay in the window, each with a line in the log."""
+    address (after a fetch, after nested timers) and a navigation 1.5 s after
+    a click, no longer the click's, stay in the window, each with a line in the
+    log. Three blank windows sent to outside addresses by one click hand out
+    one and leave no window, and the keyboard stays with the main window."""
     with scratch_folder() as root:
         env = profile_environment(root)
 
@@ -172,12 +185,84 @@ def case_one_outside_address_per_click(options):
             session.script(ADD_BUTTON, "e2e-late", LATE)
             click_element(options, session, "#e2e-late")
             wait_dropped(log, "https://kistenbote.example/spaet")
-            time.sleep(0.5)
+            session.script("document.getElementById('e2e-late').remove()")
+
+            session.script(ADD_BUTTON, "e2e-blank", BLANK_THEN_AWAY)
+            click_element(options, session, "#e2e-blank")
+            for i in (1, 2):
+                wait_dropped(log, f"https://kistenbote.example/leer-{i}")
+            wait_for("the blank window's address at the desktop's handler",
+                     lambda: "https://kistenbote.example/leer-0" in outside_addresses(root), timeout=15)
+            wait_for("the blank windows to go", lambda: session.handles() == windows, timeout=10)
             handed = outside_addresses(root)
             check(handed == ["https://kistenbote.example/klick-1-0", "https://kistenbote.example/klick-2-0",
-                             "https://kistenbote.example/sofort"], f"the desktop was handed {handed}")
+                             "https://kistenbote.example/sofort", "https://kistenbote.example/leer-0"],
+                  f"the desktop was handed {handed}")
             check(session.handles() == windows and helper(options, "count", TITLE).stdout.strip() == "1",
                   "window.open of an outside address left a window of its own")
+            check(helper(options, "focused", TITLE, "5").returncode == 0, "the main window lost the keyboard")
+            check(session.script(PATH) == start, f"the view left its page: {session.url()}")
+            check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message showed")
+        logged_driver(options, root, env, body)
+
+
+# The page takes its time: a click handler that keeps the page busy for a
+# second, or a page busy 800 ms of every second.
+SLOW_LINK = """
+const [id, busy] = arguments;
+document.getElementById(id).addEventListener('click', () => { const end = Date.now() + busy; while (Date.now() < end); });
+"""
+SLOW_OPEN = """
+const end = Date.now() + 1000;
+while (Date.now() < end);
+window.__kbClicks = (window.__kbClicks || 0) + 1;
+window.open(`https://kistenbote.example/langsam-${window.__kbClicks}`);
+window.open(`https://kistenbote.example/zweite-${window.__kbClicks}`);
+"""
+BUSY_PAGE = """
+window.__kbBusy = setInterval(() => { const end = Date.now() + 800; while (Date.now() < end); }, 1000);
+"""
+
+
+def case_outside_address_however_slow_the_page(options):
+    """A link whose click handler takes 1,000 ms hands its address to the
+    desktop on each of ten clicks; so does a link clicked while the page is
+    busy 800 ms of every second. A button whose slow handler opens two
+    addresses hands out the first one on each click, never the second."""
+    with scratch_folder() as root:
+        env = profile_environment(root)
+        mail = "mailto:lager@kistenbote.example"
+        web = "https://kistenbote.example/hilfe"
+
+        def clicks(session, css, count, address_of):
+            before = len(outside_addresses(root))
+            for i in range(1, count + 1):
+                click_element(options, session, css)
+                wait_for(f"{address_of(i)} at the desktop's handler, click {i}",
+                         lambda: outside_addresses(root)[before:] == [address_of(n) for n in range(1, i + 1)],
+                         timeout=15)
+
+        def body(session, log):
+            start = session.script(PATH)
+            session.script(LINK, "e2e-slow", mail, "")
+            session.script(SLOW_LINK, "e2e-slow", 1000)
+            clicks(session, "#e2e-slow", 10, lambda i: mail)
+            session.script("document.getElementById('e2e-slow').remove()")
+
+            session.script(ADD_BUTTON, "e2e-slow-open", SLOW_OPEN)
+            clicks(session, "#e2e-slow-open", 3, lambda i: f"https://kistenbote.example/langsam-{i}")
+            for i in (1, 2, 3):
+                wait_dropped(log, f"https://kistenbote.example/zweite-{i}")
+            session.script("document.getElementById('e2e-slow-open').remove()")
+
+            session.script(LINK, "e2e-busy", web, "")
+            session.script(BUSY_PAGE)
+            clicks(session, "#e2e-busy", 5, lambda i: web)
+            session.script("clearInterval(window.__kbBusy)")
+            time.sleep(0.5)
+            handed = outside_addresses(root)
+            check(len(handed) == 10 + 3 + 5 and not any("zweite" in a for a in handed),
+                  f"the desktop was handed {handed}")
             check(session.script(PATH) == start, f"the view left its page: {session.url()}")
             check(helper(options, "count", "Kistenbote").stdout.strip() == "0", "a message showed")
         logged_driver(options, root, env, body)

@@ -6,6 +6,7 @@
 // what the user was offered without a way to look into the window from outside.
 // With KISTENBOTE_PROBE_CHOOSE=<n>:<file>, the n-th chooser (from 1) picks that
 // file instead, as a user who selects it and presses "Öffnen".
+// With KISTENBOTE_PROBE_LEAVE_OPEN set, choosers stay open for the case to answer.
 // With KISTENBOTE_PROBE_PAGE_SCRIPT=<file>, the body of an async function in
 // that file runs once in the first view's page when its first load has
 // finished (the product runs no test script otherwise); its result goes to
@@ -124,7 +125,10 @@ gboolean onMap(GSignalInvocationHint*, guint, const GValue* values, gpointer)
     line += current ? quoted(gtk_file_filter_get_name(current)) : std::string("null");
     line += "}";
     g_printerr("%s\n", line.c_str());
-    if (const std::string file = fileToChoose(++shown); !file.empty()) {
+    const std::string file = fileToChoose(++shown);
+    if (g_getenv("KISTENBOTE_PROBE_LEAVE_OPEN"))
+        return TRUE;
+    if (!file.empty()) {
         gtk_file_chooser_select_filename(chooser, file.c_str());
         g_timeout_add(1000, accept, g_object_ref(widget)); // the folder loads first
     } else {

@@ -95,10 +95,8 @@ TEST(AppAddress, OnlyWebAndMailAddressesTheUserAskedForLeave)
 TEST(AppAddress, OnlyALeavingAddressUsesTheGesture)
 {
     using enum OutsideAddress;
-    using std::chrono::milliseconds;
     UserGestures gestures;
-    gestures.buttonDown(milliseconds(1000));
-    gestures.buttonUp(milliseconds(1050));
+    gestures.buttonDown();
     const struct {
         const char* address;
         bool pageSaysUser;
@@ -111,9 +109,8 @@ TEST(AppAddress, OnlyALeavingAddressUsesTheGesture)
         {"https://example.com/c", true, GestureSpent},
         {"file:///etc/passwd", true, SchemeRefused},
     };
-    int ms = 1060;
     for (const auto& s : steps)
-        EXPECT_EQ(judgeOutsideAddress(s.address, s.pageSaysUser, gestures, milliseconds(ms++)), s.outcome) << s.address;
+        EXPECT_EQ(judgeOutsideAddress(s.address, s.pageSaysUser, gestures), s.outcome) << s.address;
 }
 
 } // namespace

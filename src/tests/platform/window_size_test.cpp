@@ -34,5 +34,31 @@ TEST(WindowSize, FitsTheWorkAreaDownToTheMinimum)
     }
 }
 
+// A print window must leave as much of the main window reachable as it can,
+// and all of itself inside the work area, whatever panels take part of it.
+TEST(WindowSize, PageWindowsOpenAtTheTopRightOfTheWorkArea)
+{
+    const WindowSize list{820, 900}, label{420, 560};
+    const struct {
+        const char* screen;
+        WindowSize wanted;
+        WindowRect workArea;
+        WindowRect place;
+    } cases[] = {
+        {"1024 x 768: the list", list, {0, 0, 1024, 768}, {204, 0, 820, 768}},
+        {"1024 x 768: a label", label, {0, 0, 1024, 768}, {604, 0, 420, 560}},
+        {"full HD", list, {0, 0, 1920, 1080}, {1100, 0, 820, 900}},
+        {"panels at the left and the top", list, {60, 27, 1306, 741}, {546, 27, 820, 741}},
+        {"a second monitor to the right", label, {1920, 0, 1280, 1024}, {2780, 0, 420, 560}},
+        {"narrower than the window", list, {0, 0, 800, 600}, {0, 0, 800, 600}},
+        {"work area unknown", list, {0, 0, 0, 0}, {0, 0, 820, 900}},
+    };
+    for (const auto& c : cases) {
+        const WindowRect place = pageWindowPlace(c.wanted, c.workArea);
+        EXPECT_EQ(place, c.place) << c.screen << ": " << place.width << " x " << place.height << " at " << place.x
+                                  << ", " << place.y;
+    }
+}
+
 } // namespace
 } // namespace kistenbote::platform
